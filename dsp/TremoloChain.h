@@ -1,0 +1,107 @@
+#pragma once
+
+#include "dsp/BiquadSection.h"
+#include "dsp/Controls.h"
+#include "dsp/LinearRamp.h"
+
+namespace quorvane::dsp
+{
+/** What a host's play head said for one block, before any gap filling. */
+struct HostPosition
+{
+    bool hasPosition = false; ///< the play head answered at all
+    bool hasBpm = false;
+    double bpm = 0.0;
+    bool hasPpq = false;
+    double ppq = 0.0;
+    bool isPlaying = false;
+};
+
+/** Turns per-block host positions into the chain's Transport. A host that reports its position
+    only now and then (LV2 hosts send one only when the transport jumps) keeps the last tempo, and
+    a playing beat position advances by the samples processed since. Reset at prepare. Audio thread. */
+class TransportFollower
+{
+public:
+    void reset() noexcept { haveLast = false; }
+    Transport resolve (const HostPosition& position, double sampleRate) noexcept;
+    void advance (int numSamples) noexcept { samplesSinceLast += numSamples; }
+
+private:
+    Transport last;
+    bool haveLast = false;
+    double samplesSinceLast = 0.0;
+};
+
+/** The whole signal chain of the plug-in: input guard, IN ramp, drive, Linkwitz-Riley split with
+    LFO band gains and balance, output level and the power crossfade back to the dry input.
+    Plain C++: prepare allocates nothing either; process is real-time safe. */
+class TremoloChain
+{
+public:
+    static constexpr int subBlockSize = 32;
+    static constexpr int maxChannels = 2;
+
+    /** Prepare for a sample rate; `numInputChannels` is the processor's total input count. */
+    void prepare (double sampleRate, int numInputChannels, const Controls& controls, const Transport& transport) noexcept;
+
+    /** Processes `numChannels` channels of `numSamples` in place. Refreshes the targets first,
+        also for 0 samples. Before the first prepare nothing is touched. */
+    void process (float* const* channels, int numChannels, int numSamples, const Controls& controls,
+                  const Transport& transport) noexcept;
+
+    void updateTargets (const Controls& controls, const Transport& transport, bool immediate) noexcept;
+
+    // Stages, called per sub-block by process(); public so tests can drive them sample-exactly.
+    void resetTremolo() noexcept;
+    void runTremolo (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept;
+    void idleTremolo (int count) noexcept;
+    void clearTremolo() noexcept;
+
+    double getSampleRate() const noexcept { return chainSampleRate; }
+    int getChannels() const noexcept { return chainChannels; }
+    bool isPrepared() const noexcept { return chainPrepared; }
+
+    // Inspectable state (tests, benchmarks).
+    double lfoPhase = 0.0;          ///< cycles, 0 ≤ phase < 1
+    double lfoIncrement = 0.0;      ///< cycles per sample in force
+    double lfoIncrementTarget = 0.0;
+    double lfoIncrementCoeff = 0.0; ///< one-pole coefficient, 50 ms
+    float lfoShape = 0.0f;          ///< 0 sine, 0.5 triangle, 1 rounded square
+    float lfoWidth = 0.0f;          ///< second channel lags by width × 0.5 cycle
+    double crossoverTargetHz = 900.0;
+    double crossoverHz = 0.0;
+    bool bandStatesCleared = false;
+
+    LinearRamp depthRamp, balanceRamp, driveRamp;
+    LinearRamp tremoloInRamp, outputGainRamp, powerRamp;
+    BiquadSection lowSection1, lowSection2, highSection1, highSection2;
+
+private:
+    void designSections() noexcept;
+    void clearBandStates() noexcept;
+
+    double chainSampleRate = 48000.0;
+    int chainChannels = 2;
+    bool chainPrepared = false;
+};
+
+/** The drive stage's values for one sample position. */
+struct DriveShape
+{
+    double gain = 1.0, bias = 0.0, tanhBias = 0.0, norm = 1.0;
+    bool active = false;
+
+    static DriveShape forAmount (float d) noexcept;
+
+    double apply (float x) const noexcept
+    {
+        if (! active)
+            return (double) x;
+        return (std::tanh (gain * (double) x + bias) - tanhBias) * norm;
+    }
+};
+
+/** LFO value for a raw sine r and shape s (0 sine, 0.5 triangle, 1 rounded square). */
+float shapeLfo (float r, float shape, float tanh8) noexcept;
+} // namespace quorvane::dsp

@@ -1,0 +1,237 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/Parameters.h"
+#include "processor/StateXml.h"
+#include "update/UpdateCheckHolder.h"
+
+namespace ids = quorvane::params;
+
+QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      updateCheckHolder (quorvane::update::UpdateCheckHolder::acquire())
+{
+    const quorvane::dsp::Controls defaults;
+    raw.tremoloOn = rawValueFor (ids::tremoloOn, defaults.tremoloOn);
+    raw.tremoloSpeed = rawValueFor (ids::tremoloSpeed, defaults.tremoloSpeed);
+    raw.tremoloNote = rawValueFor (ids::tremoloNote, defaults.tremoloNote);
+    raw.tremoloSync = rawValueFor (ids::tremoloSync, defaults.tremoloSync);
+    raw.tremoloDepth = rawValueFor (ids::tremoloDepth, defaults.tremoloDepth);
+    raw.tremoloShape = rawValueFor (ids::tremoloShape, defaults.tremoloShape);
+    raw.tremoloStereo = rawValueFor (ids::tremoloStereo, defaults.tremoloStereo);
+    raw.tremoloBalance = rawValueFor (ids::tremoloBalance, defaults.tremoloBalance);
+    raw.tremoloDrive = rawValueFor (ids::tremoloDrive, defaults.tremoloDrive);
+    raw.tremoloCrossover = rawValueFor (ids::tremoloCrossover, defaults.tremoloCrossover);
+    raw.outputGain = rawValueFor (ids::outputGain, defaults.outputGain);
+    raw.masterBypass = rawValueFor (ids::masterBypass, defaults.masterBypass);
+
+    parameters.addParameterListener (ids::tremoloOn, this);
+    parameters.addParameterListener (ids::masterBypass, this);
+}
+
+QuorvaneEffectsAudioProcessor::~QuorvaneEffectsAudioProcessor()
+{
+    parameters.removeParameterListener (ids::tremoloOn, this);
+    parameters.removeParameterListener (ids::masterBypass, this);
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout QuorvaneEffectsAudioProcessor::createParameterLayout()
+{
+    return quorvane::params::createLayout();
+}
+
+std::atomic<float>* QuorvaneEffectsAudioProcessor::rawValueFor (const juce::String& id, float fallback)
+{
+    if (auto* cell = parameters.getRawParameterValue (id))
+        return cell;
+
+    auto& slot = fallbackValues[id];
+    slot = std::make_unique<std::atomic<float>> (fallback);
+    return slot.get();
+}
+
+const juce::String QuorvaneEffectsAudioProcessor::getName() const { return QUORVANE_PRODUCT_NAME; }
+
+bool QuorvaneEffectsAudioProcessor::acceptsMidi() const { return false; }
+bool QuorvaneEffectsAudioProcessor::producesMidi() const { return false; }
+bool QuorvaneEffectsAudioProcessor::isMidiEffect() const { return false; }
+double QuorvaneEffectsAudioProcessor::getTailLengthSeconds() const { return 12.0; }
+
+juce::AudioProcessorParameter* QuorvaneEffectsAudioProcessor::getBypassParameter() const
+{
+    // The LV2 client overwrites the bypass parameter from the host's "enabled" port before every
+    // block, which would snap POWER and IN back; there the host's bypass takes the framework's
+    // bypassed path instead.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+    return parameters.getParameter (ids::masterBypass);
+}
+
+bool QuorvaneEffectsAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* QuorvaneEffectsAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int QuorvaneEffectsAudioProcessor::getNumPrograms() { return 1; }
+int QuorvaneEffectsAudioProcessor::getCurrentProgram() { return 0; }
+void QuorvaneEffectsAudioProcessor::setCurrentProgram (int) {}
+const juce::String QuorvaneEffectsAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : ""; }
+void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void QuorvaneEffectsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto xml = quorvane::state::toXml (parameters, stateVersion);
+    copyXmlToBinary (*xml, destData);
+}
+
+void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    quorvane::state::loadXml (parameters, stateVersion, migrateSettings, *xml);
+}
+
+void QuorvaneEffectsAudioProcessor::migrateSettings (juce::XmlElement& xml, int fromVersion)
+{
+    const auto forChild = [&xml] (const char* id, auto&& change)
+    {
+        if (auto* child = xml.getChildByAttribute ("id", id))
+            change (*child);
+    };
+
+    if (fromVersion == 1)
+    {
+        for (const auto* id : { "delayNote", "tremoloNote" })
+            forChild (id, [] (juce::XmlElement& child)
+            {
+                if (! child.hasAttribute ("value"))
+                    return;
+                const auto n = (int) std::round (child.getDoubleAttribute ("value"));
+                if (n == 3 || n == 4)
+                    child.setAttribute ("value", 7 - n);
+            });
+    }
+    else if (fromVersion == 11)
+    {
+        for (const auto* id : { "delayDuck", "reverbDuck" })
+            forChild (id, [] (juce::XmlElement& child)
+            {
+                const auto a = child.getDoubleAttribute ("value", 0.0);
+                child.setAttribute ("value", a < 0.0 ? -0.0 : std::min (a, 100.0) * -0.4);
+            });
+    }
+}
+
+bool QuorvaneEffectsAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+void QuorvaneEffectsAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    mirrorSource.store (parameterID == ids::masterBypass ? 2 : 1);
+    triggerAsyncUpdate();
+}
+
+void QuorvaneEffectsAudioProcessor::handleAsyncUpdate()
+{
+    auto* on = parameters.getParameter (ids::tremoloOn);
+    auto* bypass = parameters.getParameter (ids::masterBypass);
+    if (on == nullptr || bypass == nullptr)
+        return;
+
+    if ((on->getValue() >= 0.5f) != (bypass->getValue() >= 0.5f))
+        return;
+
+    auto* target = mirrorSource.load() == 2 ? on : bypass;
+    const auto* other = target == on ? bypass : on;
+    const auto newValue = other->getValue() < 0.5f ? 1.0f : 0.0f;
+
+    target->beginChangeGesture();
+    target->setValueNotifyingHost (newValue);
+    target->endChangeGesture();
+}
+
+quorvane::dsp::Controls QuorvaneEffectsAudioProcessor::readControls() const noexcept
+{
+    quorvane::dsp::Controls c;
+    c.tremoloOn = raw.tremoloOn->load (std::memory_order_relaxed);
+    c.tremoloSpeed = raw.tremoloSpeed->load (std::memory_order_relaxed);
+    c.tremoloNote = raw.tremoloNote->load (std::memory_order_relaxed);
+    c.tremoloSync = raw.tremoloSync->load (std::memory_order_relaxed);
+    c.tremoloDepth = raw.tremoloDepth->load (std::memory_order_relaxed);
+    c.tremoloShape = raw.tremoloShape->load (std::memory_order_relaxed);
+    c.tremoloStereo = raw.tremoloStereo->load (std::memory_order_relaxed);
+    c.tremoloBalance = raw.tremoloBalance->load (std::memory_order_relaxed);
+    c.tremoloDrive = raw.tremoloDrive->load (std::memory_order_relaxed);
+    c.tremoloCrossover = raw.tremoloCrossover->load (std::memory_order_relaxed);
+    c.outputGain = raw.outputGain->load (std::memory_order_relaxed);
+    c.masterBypass = raw.masterBypass->load (std::memory_order_relaxed);
+    return c;
+}
+
+QuorvaneEffectsAudioProcessor::Transport QuorvaneEffectsAudioProcessor::gatherTransport()
+{
+    quorvane::dsp::HostPosition position;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto info = playHead->getPosition())
+        {
+            position.hasPosition = true;
+            if (const auto bpm = info->getBpm())
+            {
+                position.hasBpm = true;
+                position.bpm = *bpm;
+            }
+            if (const auto ppq = info->getPpqPosition())
+            {
+                position.hasPpq = true;
+                position.ppq = *ppq;
+                position.isPlaying = info->getIsPlaying();
+            }
+        }
+    }
+
+    return transportFollower.resolve (position, chain.getSampleRate());
+}
+
+void QuorvaneEffectsAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    transportFollower.reset();
+    chain.prepare (sampleRate, getTotalNumInputChannels(), readControls(), gatherTransport());
+    setLatencySamples (0);
+}
+
+void QuorvaneEffectsAudioProcessor::releaseResources() {}
+
+void QuorvaneEffectsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numIn = getTotalNumInputChannels();
+    const auto numSamples = buffer.getNumSamples();
+    for (auto ch = numIn; ch < getTotalNumOutputChannels() && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    const auto channels = std::min ({ numIn, chain.getChannels(), buffer.getNumChannels() });
+    if (channels <= 0 || ! chain.isPrepared())
+        return;
+
+    chain.process (buffer.getArrayOfWritePointers(), channels, numSamples, readControls(), gatherTransport());
+    transportFollower.advance (numSamples);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuorvaneEffectsAudioProcessor();
+}

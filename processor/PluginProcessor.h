@@ -1,0 +1,93 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "dsp/Controls.h"
+#include "dsp/TremoloChain.h"
+
+#include <array>
+#include <map>
+
+namespace quorvane::update
+{
+class UpdateCheckHolder;
+}
+
+class QuorvaneEffectsAudioProcessor : public juce::AudioProcessor,
+                                      public juce::AudioProcessorValueTreeState::Listener,
+                                      public juce::AsyncUpdater
+{
+public:
+    using Transport = quorvane::dsp::Transport;
+
+    static constexpr int stateVersion = 13;
+    static constexpr const auto& tremoloSpeedsHz = quorvane::tremoloSpeedsHz;
+
+    QuorvaneEffectsAudioProcessor();
+    ~QuorvaneEffectsAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static void migrateSettings (juce::XmlElement& xml, int fromVersion);
+
+    /** The raw value cell for an identifier: the tree's own, or a fallback cell that keeps
+        `fallback` for identifiers this product does not register. Message thread, construction. */
+    std::atomic<float>* rawValueFor (const juce::String& id, float fallback);
+
+    /** The signal chain, for tests and tools that inspect it. */
+    const quorvane::dsp::TremoloChain& getChain() const noexcept { return chain; }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    Transport gatherTransport();
+    quorvane::dsp::Controls readControls() const noexcept;
+
+    std::shared_ptr<quorvane::update::UpdateCheckHolder> updateCheckHolder;
+    std::atomic<int> mirrorSource { 0 };
+    std::map<juce::String, std::unique_ptr<std::atomic<float>>> fallbackValues;
+
+    struct RawCells
+    {
+        std::atomic<float>* tremoloOn = nullptr;
+        std::atomic<float>* tremoloSpeed = nullptr;
+        std::atomic<float>* tremoloNote = nullptr;
+        std::atomic<float>* tremoloSync = nullptr;
+        std::atomic<float>* tremoloDepth = nullptr;
+        std::atomic<float>* tremoloShape = nullptr;
+        std::atomic<float>* tremoloStereo = nullptr;
+        std::atomic<float>* tremoloBalance = nullptr;
+        std::atomic<float>* tremoloDrive = nullptr;
+        std::atomic<float>* tremoloCrossover = nullptr;
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* masterBypass = nullptr;
+    } raw;
+
+    quorvane::dsp::TremoloChain chain;
+    quorvane::dsp::TransportFollower transportFollower;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEffectsAudioProcessor)
+};

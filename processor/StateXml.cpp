@@ -1,0 +1,70 @@
+#include "processor/StateXml.h"
+
+namespace quorvane::state
+{
+namespace
+{
+    bool readsAsNonFinite (const juce::String& text)
+    {
+        const auto t = text.trim().toLowerCase().trimCharactersAtStart ("+-");
+        return t.startsWith ("nan") || t.startsWith ("inf") || ! std::isfinite (text.getDoubleValue());
+    }
+} // namespace
+
+int parseLeadingInt (const juce::String& text)
+{
+    auto s = text.toStdString();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    long long value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        value = std::min (value * 10 + (s[i] - '0'), (long long) std::numeric_limits<int>::max());
+    return (int) (negative ? -value : value);
+}
+
+std::unique_ptr<juce::XmlElement> toXml (juce::AudioProcessorValueTreeState& tree, int version)
+{
+    auto xml = tree.copyState().createXml();
+    if (xml == nullptr)
+        xml = std::make_unique<juce::XmlElement> (tree.state.getType());
+    xml->setAttribute ("stateVersion", version);
+    return xml;
+}
+
+void loadXml (juce::AudioProcessorValueTreeState& tree, int currentVersion, const Migration& migrate,
+              juce::XmlElement xml)
+{
+    if (! xml.getTagName().equalsIgnoreCase (tree.state.getType().toString()))
+        return;
+
+    const auto stored = xml.hasAttribute ("stateVersion") ? parseLeadingInt (xml.getStringAttribute ("stateVersion"))
+                                                          : 1;
+    if (migrate != nullptr)
+        for (auto v = stored; v < currentVersion; ++v)
+            migrate (xml, v);
+
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        auto* child = xml.getChildByAttribute ("id", ranged->paramID);
+        if (child == nullptr)
+        {
+            child = xml.createNewChildElement ("PARAM");
+            child->setAttribute ("id", ranged->paramID);
+        }
+
+        if (! child->hasAttribute ("value") || readsAsNonFinite (child->getStringAttribute ("value")))
+            child->setAttribute ("value", ranged->convertFrom0to1 (ranged->getDefaultValue()));
+    }
+
+    xml.setAttribute ("stateVersion", currentVersion);
+    tree.replaceState (juce::ValueTree::fromXml (xml));
+}
+} // namespace quorvane::state

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The main job: build Release, install the plug-ins where hosts find them, then load the installed
+# binaries through the framework's plug-in hosting and report what a host sees.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bash "$here/scripts/setup.sh"
+
+dir="$here/build"
+configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -- \
+  QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_LV2 QuorvaneHarmonicTremolo_Standalone quorvane_host_check
+
+artefacts="$dir/QuorvaneHarmonicTremolo_artefacts/Release"
+name="Quorvane Harmonic Tremolo"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/$name.vst3" "$HOME/.lv2/$name.lv2"
+cp -r "$artefacts/VST3/$name.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/$name.lv2" "$HOME/.lv2/"
+echo "installed: $HOME/.vst3/$name.vst3"
+echo "installed: $HOME/.lv2/$name.lv2"
+echo "standalone: $artefacts/Standalone/$name"
+
+xvfb-run -a "$dir/quorvane_host_check" "$HOME/.vst3/$name.vst3" "$HOME/.lv2/$name.lv2"

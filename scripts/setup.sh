@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs everything needed to build, test and run headless on Debian 12.
+# Idempotent: packages already present are not fetched again.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  juce-modules-source
+  libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+  libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+)
+# A machine may carry its own Node.js; Debian's is only needed where none is.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  echo "setup: installing ${missing[*]}"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The faceplate typeface (SIL OFL) comes from npm, pinned, and is never committed.
+font="$here/third_party/fonts/node_modules/@expo-google-fonts/archivo-narrow/700Bold/ArchivoNarrow_700Bold.ttf"
+if [ ! -f "$font" ]; then
+  echo "setup: fetching the faceplate typeface"
+  mkdir -p "$here/third_party/fonts"
+  (cd "$here/third_party/fonts" && npm install --no-audit --no-fund --silent --no-save \
+      --prefix . "@expo-google-fonts/archivo-narrow@0.4.2")
+fi
+test -f "$font"

@@ -1,0 +1,29 @@
+// One test binary: JUCE is initialised once, and the user's folders point at a temporary home
+// so no test ever touches real presets, settings or caches.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    char pattern[] = "/tmp/quorvane-test-home-XXXXXX";
+    const auto* home = mkdtemp (pattern);
+    if (home == nullptr)
+        return 1;
+    setenv ("HOME", home, 1);
+    for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })
+        unsetenv (var);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (home).deleteRecursively();
+    return result;
+}
