@@ -65,6 +65,8 @@ void loadXml (juce::AudioProcessorValueTreeState& tree, int currentVersion, cons
     }
 
     xml.setAttribute ("stateVersion", currentVersion);
+    // A tag that differs only in case would otherwise rename the tree's type.
+    xml.setTagName (tree.state.getType().toString());
     tree.replaceState (juce::ValueTree::fromXml (xml));
 }
 } // namespace quorvane::state

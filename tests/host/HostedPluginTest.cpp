@@ -1,0 +1,165 @@
+// Loads the built VST3 and LV2 binaries through the framework's hosting, as a DAW does.
+
+#include "tools/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Format
+{
+    const char* name;
+    const char* bundle;
+};
+
+class HostedPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto plugin = quorvane::hosting::loadPlugin (juce::File (GetParam().bundle), 48000.0, 512, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+
+    bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
+
+    static juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == name)
+                return param;
+        return nullptr;
+    }
+
+    static void runBlocks (juce::AudioPluginInstance& p, int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+};
+
+const char* const expectedNames[] = { "Tremolo",         "Tremolo Speed", "Tremolo Note",      "Tremolo Sync",
+                                      "Tremolo Depth",   "Tremolo Shape", "Tremolo Stereo",    "Tremolo Balance",
+                                      "Tremolo Drive",   "Tremolo Crossover", "Output",        "Bypass" };
+} // namespace
+
+TEST_P (HostedPlugin, IdentityParametersAndTiming)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (plugin->getName(), "Quorvane Harmonic Tremolo");
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_NEAR (plugin->getTailLengthSeconds(), 12.0, 1e-6);
+
+    // The VST3 wrapper may append its own program parameter; ours come first, in order.
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (params[i]->getName (100), expectedNames[i]) << i;
+
+    EXPECT_EQ (byName (*plugin, "Tremolo Speed")->getCurrentValueAsText(), "4.00 Hz");
+    EXPECT_EQ (byName (*plugin, "Tremolo Note")->getCurrentValueAsText(), "1/8");
+    EXPECT_EQ (byName (*plugin, "Tremolo Crossover")->getCurrentValueAsText(), "900 Hz");
+    EXPECT_EQ (byName (*plugin, "Tremolo Balance")->getCurrentValueAsText(), "Centre");
+
+    if (isVst3())
+    {
+        ASSERT_NE (plugin->getBypassParameter(), nullptr);
+        EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
+    }
+}
+
+TEST_P (HostedPlugin, BusLayouts)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+
+    if (! isVst3())
+        return; // this LV2 client offers only its default layout
+
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (mono, mono)));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (stereo, stereo)));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (mono, stereo)));
+}
+
+TEST_P (HostedPlugin, StateRoundTripsBetweenInstances)
+{
+    auto a = load();
+    auto b = load();
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+
+    byName (*a, "Tremolo Depth")->setValueNotifyingHost (0.25f);
+    byName (*a, "Tremolo Note")->setValueNotifyingHost (5.0f / 8.0f);
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+
+    b->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (byName (*b, "Tremolo Depth")->getCurrentValueAsText(), "25");
+    EXPECT_EQ (byName (*b, "Tremolo Note")->getCurrentValueAsText(), "1/4");
+
+    juce::MemoryBlock again;
+    b->getStateInformation (again);
+    EXPECT_EQ (state, again);
+}
+
+TEST_P (HostedPlugin, InAndPowerStayWhereTheyAreSet)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    auto* in = byName (*plugin, "Tremolo");
+    auto* power = byName (*plugin, "Bypass");
+    ASSERT_TRUE (in != nullptr && power != nullptr);
+
+    power->setValueNotifyingHost (1.0f);
+    runBlocks (*plugin, 8);
+    EXPECT_GE (power->getValue(), 0.5f);
+    EXPECT_LT (in->getValue(), 0.5f);
+
+    in->setValueNotifyingHost (1.0f);
+    runBlocks (*plugin, 8);
+    EXPECT_GE (in->getValue(), 0.5f);
+    EXPECT_LT (power->getValue(), 0.5f);
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
+                          testing::Values (Format { "VST3", QUORVANE_TEST_VST3 }, Format { "LV2", QUORVANE_TEST_LV2 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (HostedLv2, NoteScalePointsAreInPlainUnits)
+{
+    const auto ttl = juce::File (QUORVANE_TEST_LV2).getChildFile ("dsp.ttl");
+    ASSERT_TRUE (ttl.existsAsFile()) << ttl.getFullPathName();
+    const auto text = ttl.loadFileAsString();
+
+    // The block describing the note parameter: "1/4" is choice 5 of 0..8.
+    const auto start = text.indexOf ("rdfs:label \"Tremolo Note\"");
+    ASSERT_GE (start, 0);
+    const auto block = text.substring (start, text.indexOfChar (start, '.') > 0 ? text.indexOf (start, " .\n") : text.length());
+    const auto point = block.fromFirstOccurrenceOf ("rdfs:label \"1/4\" ;", false, false);
+    EXPECT_TRUE (point.trimStart().startsWith ("rdf:value 5 ;")) << block;
+    EXPECT_TRUE (block.contains ("lv2:maximum 8"));
+}

@@ -1,0 +1,196 @@
+#include "TestSupport.h"
+
+using namespace quorvane;
+using test::plain;
+using test::setPlain;
+
+TEST (Processor, Identity)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Quorvane Harmonic Tremolo");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 12.0);
+    EXPECT_TRUE (processor.hasEditor());
+    ASSERT_NE (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getBypassParameter(), processor.parameters.getParameter ("masterBypass"));
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+
+    processor.setLatencySamples (5);
+    processor.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+}
+
+TEST (Processor, BusLayouts)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool supported;
+    };
+    const Case cases[] = {
+        { mono, mono, true },
+        { stereo, stereo, true },
+        { mono, stereo, false },
+        { stereo, mono, false },
+        { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false },
+        { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, RawValueCellsFollowParametersAndFallbacksHoldTheirValue)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    auto* depth = processor.rawValueFor ("tremoloDepth", 1.0f);
+    EXPECT_EQ (depth, processor.parameters.getRawParameterValue ("tremoloDepth"));
+    setPlain (processor, "tremoloDepth", 33.0f);
+    EXPECT_FLOAT_EQ (depth->load(), 33.0f);
+
+    auto* first = processor.rawValueFor ("delayTime", 0.5f);
+    auto* second = processor.rawValueFor ("delayTime", 0.25f);
+    EXPECT_FLOAT_EQ (second->load(), 0.25f);
+    EXPECT_NE (first, nullptr);
+}
+
+TEST (Processor, InAndPowerMirrorEachOther)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    ASSERT_FLOAT_EQ (plain (processor, "tremoloOn"), 1.0f);
+    ASSERT_FLOAT_EQ (plain (processor, "masterBypass"), 0.0f);
+
+    setPlain (processor, "masterBypass", 1.0f);
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), 0.0f);
+
+    setPlain (processor, "tremoloOn", 1.0f);
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_FLOAT_EQ (plain (processor, "masterBypass"), 0.0f);
+
+    // The pass through the message loop settles too.
+    setPlain (processor, "tremoloOn", 0.0f);
+    test::pumpMessages (50);
+    EXPECT_FLOAT_EQ (plain (processor, "masterBypass"), 1.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), 0.0f);
+}
+
+TEST (Processor, RestoreSettingBothAlikeLetsTheLastReportedDecide)
+{
+    struct Case
+    {
+        const char* on;
+        const char* bypass;
+        float expectedOn, expectedBypass;
+    };
+    // The tree sets parameters in its child order; the later child reports last.
+    const Case cases[] = {
+        { "1", "1", 0.0f, 1.0f }, // bypass reported last: IN follows it
+        { "0", "0", 1.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        QuorvaneEffectsAudioProcessor source;
+        auto xml = source.parameters.copyState().createXml();
+        // Start from the opposite of the stored pair so both really change.
+        xml->getChildByAttribute ("id", "tremoloOn")->setAttribute ("value", c.on);
+        xml->getChildByAttribute ("id", "masterBypass")->setAttribute ("value", c.bypass);
+        xml->setAttribute ("stateVersion", 13);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+        QuorvaneEffectsAudioProcessor processor;
+        if (juce::String (c.on) == "0")
+        {
+            setPlain (processor, "masterBypass", 1.0f);
+            processor.handleUpdateNowIfNeeded();
+        }
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        processor.handleUpdateNowIfNeeded();
+        processor.handleUpdateNowIfNeeded();
+        EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), c.expectedOn) << c.on << c.bypass;
+        EXPECT_FLOAT_EQ (plain (processor, "masterBypass"), c.expectedBypass) << c.on << c.bypass;
+    }
+}
+
+TEST (Processor, DamagedStateBlocksChangeNothing)
+{
+    QuorvaneEffectsAudioProcessor reference;
+    juce::MemoryBlock good;
+    reference.getStateInformation (good);
+    ASSERT_GT (good.getSize(), 9u);
+
+    const auto withLength = [&] (uint32_t length)
+    {
+        juce::MemoryBlock b (good);
+        juce::ByteOrder::littleEndianInt (b.getData());
+        auto* bytes = static_cast<uint8_t*> (b.getData());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = (uint8_t) (length >> (8 * i));
+        return b;
+    };
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> damaged;
+    damaged.emplace_back ("empty", juce::MemoryBlock());
+    damaged.emplace_back ("eight bytes", juce::MemoryBlock (good.getData(), 8));
+    {
+        juce::MemoryBlock b (good);
+        static_cast<char*> (b.getData())[0] = 'X';
+        damaged.emplace_back ("wrong magic", b);
+    }
+    damaged.emplace_back ("zero length", withLength (0));
+    damaged.emplace_back ("negative length", withLength (0x80000000u));
+    damaged.emplace_back ("truncated text", juce::MemoryBlock (good.getData(), good.getSize() / 2));
+    {
+        juce::MemoryBlock b (good);
+        static_cast<char*> (b.getData())[8] = '#';
+        damaged.emplace_back ("not XML", b);
+    }
+
+    for (const auto& [name, block] : damaged)
+    {
+        SCOPED_TRACE (name);
+        QuorvaneEffectsAudioProcessor processor;
+        setPlain (processor, "tremoloDepth", 12.0f);
+        setPlain (processor, "tremoloSpeed", 2.0f);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 12.0f);
+        EXPECT_FLOAT_EQ (plain (processor, "tremoloSpeed"), 2.0f);
+    }
+
+    // A length field larger than the data reads only the bytes present.
+    QuorvaneEffectsAudioProcessor processor;
+    setPlain (processor, "tremoloDepth", 12.0f);
+    const auto oversized = withLength ((uint32_t) good.getSize() * 4);
+    processor.setStateInformation (oversized.getData(), (int) oversized.getSize());
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 60.0f);
+}
+
+TEST (Processor, StateRoundTripsByteForByte)
+{
+    QuorvaneEffectsAudioProcessor a;
+    setPlain (a, "tremoloDepth", 42.0f);
+    setPlain (a, "tremoloCrossover", 1234.0f);
+    setPlain (a, "tremoloNote", 6.0f);
+    juce::MemoryBlock first;
+    a.getStateInformation (first);
+
+    QuorvaneEffectsAudioProcessor b;
+    b.setStateInformation (first.getData(), (int) first.getSize());
+    juce::MemoryBlock second;
+    b.getStateInformation (second);
+    EXPECT_EQ (first, second);
+    EXPECT_FLOAT_EQ (plain (b, "tremoloCrossover"), 1234.0f);
+}

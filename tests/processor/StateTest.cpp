@@ -1,0 +1,161 @@
+#include "TestSupport.h"
+
+#include "processor/StateXml.h"
+
+using namespace quorvane;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> element (const juce::String& text)
+{
+    auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        throw std::runtime_error ("bad fixture");
+    return xml;
+}
+
+void load (QuorvaneEffectsAudioProcessor& p, const juce::XmlElement& xml)
+{
+    state::loadXml (p.parameters, QuorvaneEffectsAudioProcessor::stateVersion,
+                    QuorvaneEffectsAudioProcessor::migrateSettings, xml);
+}
+} // namespace
+
+TEST (StateElement, ToXmlWritesEveryParameterAndTheVersion)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    test::setPlain (processor, "tremoloDepth", 25.0f);
+    const auto xml = state::toXml (processor.parameters, 13);
+
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getIntAttribute ("stateVersion"), 13);
+    EXPECT_EQ (xml->getNumChildElements(), 12);
+    ASSERT_NE (xml->getChildByAttribute ("id", "tremoloDepth"), nullptr);
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "tremoloDepth")->getDoubleAttribute ("value"), 25.0);
+}
+
+TEST (StateElement, NoteIndicesOfVersionOneSwapAndMissingVersionMeansOne)
+{
+    struct Case
+    {
+        const char* versionAttribute;
+        float stored;
+        float expected;
+    };
+    const Case cases[] = {
+        { "", 3.0f, 4.0f },          { "", 4.0f, 3.0f },         { "", 5.0f, 5.0f },
+        { "stateVersion=\"1\"", 3.0f, 4.0f }, { "stateVersion=\"2\"", 3.0f, 3.0f },
+        { "stateVersion=\" +1\"", 4.0f, 3.0f }, { "stateVersion=\"13\"", 3.0f, 3.0f },
+        { "stateVersion=\"14\"", 4.0f, 4.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.versionAttribute);
+        QuorvaneEffectsAudioProcessor processor;
+        auto xml = element (juce::String ("<Parameters ") + c.versionAttribute + "><PARAM id=\"tremoloNote\" value=\""
+                            + juce::String (c.stored) + "\"/></Parameters>");
+        load (processor, *xml);
+        EXPECT_FLOAT_EQ (test::plain (processor, "tremoloNote"), c.expected);
+        EXPECT_EQ (state::toXml (processor.parameters, 13)->getIntAttribute ("stateVersion"), 13);
+    }
+}
+
+TEST (StateElement, MigrationStepsForOtherProductsChildren)
+{
+    struct Case
+    {
+        int fromVersion;
+        const char* id;
+        const char* before; // nullptr: no value attribute
+        const char* after;
+    };
+    const Case cases[] = {
+        { 11, "reverbDuck", "50", "-20" },  { 11, "delayDuck", "100", "-40" }, { 11, "delayDuck", "250", "-40" },
+        { 11, "delayDuck", "-3", "-0" },    { 11, "reverbDuck", nullptr, "-0" }, { 12, "reverbDuck", "50", "50" },
+        { 1, "delayNote", "3.4", "4" },     { 1, "delayNote", nullptr, nullptr }, { 10, "delayNote", "3", "3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.fromVersion) + " " + c.id);
+        juce::XmlElement xml ("Parameters");
+        auto* child = xml.createNewChildElement ("PARAM");
+        child->setAttribute ("id", c.id);
+        if (c.before != nullptr)
+            child->setAttribute ("value", c.before);
+
+        QuorvaneEffectsAudioProcessor::migrateSettings (xml, c.fromVersion);
+
+        if (c.after == nullptr)
+            EXPECT_FALSE (child->hasAttribute ("value"));
+        else
+            EXPECT_EQ (child->getStringAttribute ("value"), c.after);
+    }
+
+    // Negative zero, not zero, for a negative amount.
+    juce::XmlElement xml ("Parameters");
+    auto* child = xml.createNewChildElement ("PARAM");
+    child->setAttribute ("id", "reverbDuck");
+    child->setAttribute ("value", -5.0);
+    QuorvaneEffectsAudioProcessor::migrateSettings (xml, 11);
+    EXPECT_TRUE (std::signbit (child->getDoubleAttribute ("value")));
+}
+
+TEST (StateElement, ForeignChildrenSurviveAndVersionElevenRunsEveryStep)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    auto xml = element ("<Parameters stateVersion=\"11\"><PARAM id=\"reverbDuck\" value=\"50\"/>"
+                        "<PARAM id=\"tremoloNote\" value=\"3\"/></Parameters>");
+    load (processor, *xml);
+    const auto saved = state::toXml (processor.parameters, 13);
+    ASSERT_NE (saved->getChildByAttribute ("id", "reverbDuck"), nullptr);
+    EXPECT_DOUBLE_EQ (saved->getChildByAttribute ("id", "reverbDuck")->getDoubleAttribute ("value"), -20.0);
+    EXPECT_FLOAT_EQ (test::plain (processor, "tremoloNote"), 3.0f); // the version-1 swap did not run
+}
+
+TEST (StateElement, MissingOrNonFiniteValuesTakeDefaultsAndOutOfRangeIsClamped)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    test::setPlain (processor, "tremoloDepth", 10.0f);
+    test::setPlain (processor, "tremoloDrive", 10.0f);
+    test::setPlain (processor, "tremoloShape", 10.0f);
+    test::setPlain (processor, "outputGain", 3.0f);
+
+    auto xml = element ("<Parameters stateVersion=\"13\">"
+                        "<PARAM id=\"tremoloDrive\" value=\"nan\"/>"
+                        "<PARAM id=\"tremoloShape\" value=\"inf\"/>"
+                        "<PARAM id=\"outputGain\"/>"
+                        "<PARAM id=\"tremoloCrossover\" value=\"150\"/>"
+                        "<PARAM id=\"tremoloSpeed\" value=\"9\"/>"
+                        "</Parameters>");
+    load (processor, *xml);
+
+    EXPECT_FLOAT_EQ (test::plain (processor, "tremoloDepth"), 60.0f);
+    EXPECT_FLOAT_EQ (test::plain (processor, "tremoloDrive"), 0.0f);
+    EXPECT_FLOAT_EQ (test::plain (processor, "tremoloShape"), 0.0f);
+    EXPECT_FLOAT_EQ (test::plain (processor, "outputGain"), 0.0f);
+    EXPECT_FLOAT_EQ (test::plain (processor, "tremoloCrossover"), 200.0f);
+    EXPECT_FLOAT_EQ (test::plain (processor, "tremoloSpeed"), 8.0f);
+}
+
+TEST (StateElement, ForeignRootTagChangesNothingButCaseDoesNotMatter)
+{
+    for (const auto* tag : { "Settings", "PARAMETERS" })
+    {
+        SCOPED_TRACE (tag);
+        QuorvaneEffectsAudioProcessor processor;
+        test::setPlain (processor, "tremoloDepth", 10.0f);
+        auto xml = element (juce::String ("<") + tag + " stateVersion=\"13\"><PARAM id=\"tremoloDepth\" value=\"80\"/></"
+                            + tag + ">");
+        load (processor, *xml);
+        EXPECT_FLOAT_EQ (test::plain (processor, "tremoloDepth"), juce::String (tag) == "Settings" ? 10.0f : 80.0f);
+        EXPECT_EQ (state::toXml (processor.parameters, 13)->getTagName(), "Parameters");
+    }
+}
+
+TEST (StateElement, LeadingIntegerParsesLikeAtoi)
+{
+    struct Case { const char* text; int value; };
+    for (const auto c : { Case { "13", 13 }, Case { "  -2x", -2 }, Case { "+7", 7 }, Case { "abc", 0 }, Case { "", 0 },
+                          Case { "12.9", 12 } })
+        EXPECT_EQ (state::parseLeadingInt (c.text), c.value) << c.text;
+}
