@@ -12,6 +12,8 @@ struct Format
     const char* bundle;
 };
 
+void PrintTo (const Format& f, std::ostream* os) { *os << f.name; }
+
 class HostedPlugin : public testing::TestWithParam<Format>
 {
 protected:
@@ -25,14 +27,25 @@ protected:
 
     bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
 
+    /** Our parameter with this name. The LV2 host adds its own "Bypass" for the enabled port,
+        so the identifier decides where it is known. */
     static juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& p, const juce::String& name)
     {
+        juce::AudioProcessorParameter* match = nullptr;
         for (auto* param : p.getParameters())
-            if (param->getName (100) == name)
-                return param;
-        return nullptr;
+        {
+            if (param->getName (100) != name)
+                continue;
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                if (hosted->getParameterID().containsIgnoreCase ("masterBypass") || name != "Bypass")
+                    return param;
+            match = param;
+        }
+        return match;
     }
 
+    /** Parameter changes reach an LV2 plug-in, and its replies reach the host, only inside run();
+        the plug-in's own message-thread work runs in between. */
     static void runBlocks (juce::AudioPluginInstance& p, int blocks)
     {
         juce::AudioBuffer<float> buffer (2, 256);
@@ -41,8 +54,8 @@ protected:
         {
             buffer.clear();
             p.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     }
 };
 
@@ -58,24 +71,30 @@ TEST_P (HostedPlugin, IdentityParametersAndTiming)
 
     EXPECT_EQ (plugin->getName(), "Quorvane Harmonic Tremolo");
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_NEAR (plugin->getTailLengthSeconds(), 12.0, 1e-6);
 
-    // The VST3 wrapper may append its own program parameter; ours come first, in order.
     const auto& params = plugin->getParameters();
     ASSERT_GE (params.size(), 12);
+    EXPECT_EQ (byName (*plugin, "Tremolo Note")->getCurrentValueAsText(), "1/8");
+
+    if (! isVst3())
+    {
+        // LV2 has no tail property, lists parameters by identifier and lets the host print
+        // values; all twelve must still be there.
+        for (const auto* name : expectedNames)
+            EXPECT_NE (byName (*plugin, name), nullptr) << name;
+        return;
+    }
+
+    // Ours come first, in host order; the wrapper may append its own program parameter.
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (params[i]->getName (100), expectedNames[i]) << i;
 
+    EXPECT_NEAR (plugin->getTailLengthSeconds(), 12.0, 1e-6);
     EXPECT_EQ (byName (*plugin, "Tremolo Speed")->getCurrentValueAsText(), "4.00 Hz");
-    EXPECT_EQ (byName (*plugin, "Tremolo Note")->getCurrentValueAsText(), "1/8");
     EXPECT_EQ (byName (*plugin, "Tremolo Crossover")->getCurrentValueAsText(), "900 Hz");
     EXPECT_EQ (byName (*plugin, "Tremolo Balance")->getCurrentValueAsText(), "Centre");
-
-    if (isVst3())
-    {
-        ASSERT_NE (plugin->getBypassParameter(), nullptr);
-        EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
-    }
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
 }
 
 TEST_P (HostedPlugin, BusLayouts)
@@ -109,14 +128,18 @@ TEST_P (HostedPlugin, StateRoundTripsBetweenInstances)
     auto b = load();
     ASSERT_TRUE (a != nullptr && b != nullptr);
 
+    a->prepareToPlay (48000.0, 256);
     byName (*a, "Tremolo Depth")->setValueNotifyingHost (0.25f);
     byName (*a, "Tremolo Note")->setValueNotifyingHost (5.0f / 8.0f);
+    runBlocks (*a, 2);
     juce::MemoryBlock state;
     a->getStateInformation (state);
 
+    b->prepareToPlay (48000.0, 256);
     b->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (byName (*b, "Tremolo Depth")->getCurrentValueAsText(), "25");
-    EXPECT_EQ (byName (*b, "Tremolo Note")->getCurrentValueAsText(), "1/4");
+    runBlocks (*b, 2);
+    EXPECT_NEAR (byName (*b, "Tremolo Depth")->getValue(), 0.25f, 1e-6f);
+    EXPECT_NEAR (byName (*b, "Tremolo Note")->getValue(), 5.0f / 8.0f, 1e-6f);
 
     juce::MemoryBlock again;
     b->getStateInformation (again);

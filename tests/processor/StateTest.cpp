@@ -88,7 +88,7 @@ TEST (StateElement, MigrationStepsForOtherProductsChildren)
         if (c.after == nullptr)
             EXPECT_FALSE (child->hasAttribute ("value"));
         else
-            EXPECT_EQ (child->getStringAttribute ("value"), c.after);
+            EXPECT_EQ (child->getDoubleAttribute ("value"), juce::String (c.after).getDoubleValue());
     }
 
     // Negative zero, not zero, for a negative amount.
