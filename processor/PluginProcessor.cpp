@@ -216,6 +216,19 @@ void QuorvaneEffectsAudioProcessor::releaseResources() {}
 
 void QuorvaneEffectsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+// Reached only where the host's bypass is not our POWER parameter (the LV2 client): the chain
+// runs with power off, so bypassing fades to the dry input and still never lets a non-finite
+// sample out, exactly as POWER does.
+void QuorvaneEffectsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void QuorvaneEffectsAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const auto numIn = getTotalNumInputChannels();
@@ -227,7 +240,11 @@ void QuorvaneEffectsAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     if (channels <= 0 || ! chain.isPrepared())
         return;
 
-    chain.process (buffer.getArrayOfWritePointers(), channels, numSamples, readControls(), gatherTransport());
+    auto controls = readControls();
+    if (hostBypassed)
+        controls.masterBypass = 1.0f;
+
+    chain.process (buffer.getArrayOfWritePointers(), channels, numSamples, controls, gatherTransport());
     transportFollower.advance (numSamples);
 }
 

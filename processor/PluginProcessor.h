@@ -31,6 +31,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -64,6 +66,7 @@ public:
 
 private:
     Transport gatherTransport();
+    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     quorvane::dsp::Controls readControls() const noexcept;
 
     std::shared_ptr<quorvane::update::UpdateCheckHolder> updateCheckHolder;
