@@ -354,6 +354,10 @@ TEST (UpdateCheckHolder, AllProcessorsOfTheProcessShareOneCheck)
     EXPECT_EQ (first->getUpdateCheck(), second->getUpdateCheck());
     EXPECT_EQ (first->getUpdateCheck()->getThreadName(), "Quorvane update check");
 
+    // The test home holds a fresh cache, so an editor opened by any test stays offline.
+    juce::String text;
+    EXPECT_TRUE (UpdateCheck::readFreshCache (first->getUpdateCheck()->cacheFile, text, UpdateCheck::currentTimeMs()));
+
     first.reset();
     EXPECT_TRUE (quorvane::update::UpdateCheckHolder::isAlive());
     second.reset();
