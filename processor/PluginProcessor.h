@@ -4,6 +4,7 @@
 
 #include "dsp/Controls.h"
 #include "dsp/TremoloChain.h"
+#include "update/UpdateCheckHolder.h"
 
 #include <array>
 #include <map>
@@ -61,6 +62,9 @@ public:
 
     /** The signal chain, for tests and tools that inspect it. */
     const quorvane::dsp::TremoloChain& getChain() const noexcept { return chain; }
+
+    /** The process's update check, shared by every instance; null when there is none. */
+    quorvane::update::UpdateCheck* getUpdateCheck() const noexcept { return updateCheckHolder != nullptr ? updateCheckHolder->getCheck() : nullptr; }
 
     juce::AudioProcessorValueTreeState parameters;
 

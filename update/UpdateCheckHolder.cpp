@@ -32,5 +32,10 @@ bool UpdateCheckHolder::isAlive()
 
 UpdateCheckHolder::UpdateCheckHolder() : check (std::make_unique<UpdateCheck>()) {}
 
-UpdateCheckHolder::~UpdateCheckHolder() = default;
+UpdateCheckHolder::~UpdateCheckHolder()
+{
+    // The last processor is going: a download still running is abandoned, not waited out.
+    if (check != nullptr)
+        check->stopThread (UpdateCheck::stopTimeoutMs);
+}
 } // namespace quorvane::update
