@@ -4,6 +4,7 @@
 
 #include "dsp/Controls.h"
 #include "dsp/TremoloChain.h"
+#include "presets/PresetManager.h"
 
 #include <array>
 #include <map>
@@ -61,8 +62,12 @@ public:
     const quorvane::dsp::TremoloChain& getChain() const noexcept { return chain; }
 
     juce::AudioProcessorValueTreeState parameters;
+    quorvane::presets::PresetManager presetManager;
 
 private:
+    /** The program the host is shown: the factory index, or 0 for an edited or user preset. */
+    int reportedProgram();
+
     Transport gatherTransport();
     quorvane::dsp::Controls readControls() const noexcept;
 
