@@ -48,6 +48,9 @@ inline std::vector<float> normalisedValues (QuorvaneEffectsAudioProcessor& p)
 inline void moveEveryKnob (QuorvaneEffectsAudioProcessor& p)
 {
     for (auto* parameter : p.presetManager.rangedParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.83f : 0.17f);
+    {
+        const auto target = parameter->getDefaultValue() < 0.5f ? 0.83f : 0.17f;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->convertFrom0to1 (target)));
+    }
 }
 } // namespace quorvane::test
