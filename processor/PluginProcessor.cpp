@@ -11,6 +11,10 @@ QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      presetManager (parameters, stateVersion, migrateSettings, QUORVANE_PRODUCT_NAME,
+                     { "Quorvane Effects", "Quorvane Tape Delay", "Quorvane Reverb", "Quorvane Harmonic Tremolo",
+                       "Quorvane Modulation" },
+                     quorvane::effects::tremoloPresets()),
       updateCheckHolder (quorvane::update::UpdateCheckHolder::acquire())
 {
     const quorvane::dsp::Controls defaults;
@@ -26,6 +30,12 @@ QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
     raw.tremoloCrossover = rawValueFor (ids::tremoloCrossover, defaults.tremoloCrossover);
     raw.outputGain = rawValueFor (ids::outputGain, defaults.outputGain);
     raw.masterBypass = rawValueFor (ids::masterBypass, defaults.masterBypass);
+
+    // The parameters already hold the first preset's values, so it is only recorded.
+    if (! presetManager.factory.empty())
+        presetManager.loaded (presetManager.factory.front().name, 0, {});
+    presetManager.onChange = [this]
+    { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true)); };
 
     parameters.addParameterListener (ids::tremoloOn, this);
     parameters.addParameterListener (ids::masterBypass, this);
@@ -77,15 +87,55 @@ juce::AudioProcessorEditor* QuorvaneEffectsAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-int QuorvaneEffectsAudioProcessor::getNumPrograms() { return 1; }
-int QuorvaneEffectsAudioProcessor::getCurrentProgram() { return 0; }
-void QuorvaneEffectsAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuorvaneEffectsAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : ""; }
+int QuorvaneEffectsAudioProcessor::getNumPrograms()
+{
+    return std::max (1, (int) presetManager.factory.size());
+}
+
+const juce::String QuorvaneEffectsAudioProcessor::getProgramName (int index)
+{
+    if (index >= 0 && index < (int) presetManager.factory.size())
+        return presetManager.factory[(size_t) index].name;
+    return {};
+}
+
+int QuorvaneEffectsAudioProcessor::reportedProgram()
+{
+    const juce::ScopedLock sl (presetManager.lock);
+    if (presetManager.currentIndex < 0 || presetManager.isModified())
+        return 0;
+    return presetManager.currentIndex;
+}
+
+int QuorvaneEffectsAudioProcessor::getCurrentProgram() { return reportedProgram(); }
+
+void QuorvaneEffectsAudioProcessor::setCurrentProgram (int index)
+{
+    if (index != reportedProgram())
+        presetManager.loadFactory (index);
+}
+
 void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void QuorvaneEffectsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto xml = quorvane::state::toXml (parameters, stateVersion);
+
+    juce::String name;
+    {
+        const juce::ScopedLock sl (presetManager.lock);
+        name = presetManager.currentName;
+    }
+    xml->setAttribute ("preset", name);
+    xml->setAttribute ("presetModified", presetManager.isModified() ? 1 : 0);
+
+    juce::StringArray locked;
+    {
+        const juce::ScopedLock sl (presetManager.lock);
+        locked = presetManager.lockedIds;
+    }
+    xml->setAttribute ("locked", locked.joinIntoString (","));
+
     copyXmlToBinary (*xml, destData);
 }
 
@@ -96,6 +146,58 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
         return;
 
     quorvane::state::loadXml (parameters, stateVersion, migrateSettings, *xml);
+
+    {
+        const juce::ScopedLock sl (presetManager.lock);
+        presetManager.lockedIds.clear();
+    }
+    juce::StringArray pieces;
+    pieces.addTokens (xml->getStringAttribute ("locked"), ",", "");
+    for (const auto& id : pieces)
+    {
+        const juce::ScopedLock sl (presetManager.lock);
+        presetManager.lockedIds.addIfNotAlreadyThere (id);
+    }
+
+    const auto name = xml->getStringAttribute ("preset");
+    const auto modified = xml->getBoolAttribute ("presetModified", false);
+
+    if (name.isEmpty())
+    {
+        presetManager.loaded ({}, -1, {});
+    }
+    else
+    {
+        const auto& factory = presetManager.factory;
+        auto found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row) { return row.name == name; });
+        if (found == factory.end())
+            found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row)
+                                  { return row.legacyName.isNotEmpty() && row.legacyName == name; });
+
+        if (found != factory.end())
+        {
+            presetManager.loaded (found->name, (int) std::distance (factory.begin(), found), {});
+        }
+        else
+        {
+            juce::File file;
+            for (const auto& entry : presetManager.list())
+            {
+                if (entry.index < 0 && entry.name == name)
+                {
+                    file = entry.file;
+                    break;
+                }
+            }
+            presetManager.loaded (name, -1, file);
+        }
+    }
+
+    if (modified)
+    {
+        const juce::ScopedLock sl (presetManager.lock);
+        presetManager.snapshot.clear();
+    }
 }
 
 void QuorvaneEffectsAudioProcessor::migrateSettings (juce::XmlElement& xml, int fromVersion)

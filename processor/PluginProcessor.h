@@ -4,6 +4,7 @@
 
 #include "dsp/Controls.h"
 #include "dsp/TremoloChain.h"
+#include "presets/PresetManager.h"
 #include "update/UpdateCheckHolder.h"
 
 #include <array>
@@ -67,8 +68,12 @@ public:
     quorvane::update::UpdateCheck* getUpdateCheck() const noexcept { return updateCheckHolder != nullptr ? updateCheckHolder->getCheck() : nullptr; }
 
     juce::AudioProcessorValueTreeState parameters;
+    quorvane::presets::PresetManager presetManager;
 
 private:
+    /** The program the host is shown: the factory index, or 0 for an edited or user preset. */
+    int reportedProgram();
+
     Transport gatherTransport();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     quorvane::dsp::Controls readControls() const noexcept;

@@ -59,6 +59,31 @@ protected:
     }
 };
 
+/** The plug-in's own state element, dug out of whatever the host's format wraps it in. */
+std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p, bool vst3)
+{
+    juce::MemoryBlock host, inner;
+    p.getStateInformation (host);
+    if (vst3)
+    {
+        const auto wrapper = juce::AudioProcessor::getXmlFromBinary (host.getData(), (int) host.getSize());
+        auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+        inner.fromBase64Encoding (component->getAllSubText().trim());
+    }
+    else
+    {
+        // The LV2 state is Turtle text holding our block as a quoted string under ":StateString".
+        const auto literal = host.toString()
+                                 .fromFirstOccurrenceOf (":StateString>", false, false)
+                                 .fromFirstOccurrenceOf ("\"", false, false)
+                                 .trimCharactersAtStart ("\"");
+        inner.fromBase64Encoding (literal.upToFirstOccurrenceOf ("\"", false, false));
+    }
+    return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+}
+
 const char* const expectedNames[] = { "Tremolo",         "Tremolo Speed", "Tremolo Note",      "Tremolo Sync",
                                       "Tremolo Depth",   "Tremolo Shape", "Tremolo Stereo",    "Tremolo Balance",
                                       "Tremolo Drive",   "Tremolo Crossover", "Output",        "Bypass" };
@@ -166,6 +191,88 @@ TEST_P (HostedPlugin, InAndPowerStayWhereTheyAreSet)
     EXPECT_GE (in->getValue(), 0.5f);
     EXPECT_LT (power->getValue(), 0.5f);
     plugin->releaseResources();
+}
+
+// Hosts' cached parameter values do not always follow changes the plug-in makes itself, so
+// these read the plug-in's own state.
+TEST_P (HostedPlugin, FactoryPresetsAreTheProgramList)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    const juce::StringArray names { "Default",         "Swirl Tremolo", "Slow Pulse",    "Fast Shimmer",
+                                    "Subtle Movement", "Deep Swell",    "Quarter Pulse", "Eighth Chop",
+                                    "Triplet Throb",   "Stereo Swirl",  "Square Chop" };
+    ASSERT_EQ (plugin->getNumPrograms(), names.size());
+    juce::StringArray listed;
+    for (int i = 0; i < names.size(); ++i)
+        listed.add (plugin->getProgramName (i));
+    if (isVst3())
+        EXPECT_EQ (listed, names);
+    else // the LV2 host lists presets in its own order
+        for (const auto& name : names)
+            EXPECT_TRUE (listed.contains (name)) << name;
+
+    const auto select = [&] (const juce::String& name)
+    {
+        plugin->setCurrentProgram (listed.indexOf (name));
+        runBlocks (*plugin, 4);
+        return pluginStateXml (*plugin, isVst3());
+    };
+    const auto value = [] (const juce::XmlElement& xml, const char* id)
+    { return xml.getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
+
+    auto xml = select ("Fast Shimmer");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "Fast Shimmer");
+    EXPECT_DOUBLE_EQ (value (*xml, "tremoloSpeed"), 7.0);
+    EXPECT_DOUBLE_EQ (value (*xml, "tremoloDepth"), 40.0);
+
+    xml = select ("Quarter Pulse");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "Quarter Pulse");
+    EXPECT_DOUBLE_EQ (value (*xml, "tremoloSpeed"), 4.0);
+    EXPECT_DOUBLE_EQ (value (*xml, "tremoloNote"), 5.0);
+    EXPECT_DOUBLE_EQ (value (*xml, "tremoloSync"), 1.0);
+    EXPECT_DOUBLE_EQ (value (*xml, "tremoloDepth"), 80.0);
+    plugin->releaseResources();
+}
+
+TEST_P (HostedPlugin, StateCarriesThePresetNameAndModifiedMark)
+{
+    for (const bool edit : { false, true })
+    {
+        SCOPED_TRACE (edit ? "edited" : "as loaded");
+        auto a = load();
+        auto b = load();
+        ASSERT_TRUE (a != nullptr && b != nullptr);
+        a->prepareToPlay (48000.0, 256);
+        b->prepareToPlay (48000.0, 256);
+        for (int i = 0; i < a->getNumPrograms(); ++i)
+            if (a->getProgramName (i) == "Stereo Swirl")
+                a->setCurrentProgram (i);
+        runBlocks (*a, 4);
+        if (edit)
+        {
+            byName (*a, "Tremolo Drive")->setValueNotifyingHost (0.5f);
+            runBlocks (*a, 4);
+        }
+
+        juce::MemoryBlock state;
+        a->getStateInformation (state);
+        b->setStateInformation (state.getData(), (int) state.getSize());
+        runBlocks (*b, 4);
+
+        const auto xml = pluginStateXml (*b, isVst3());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("preset"), "Stereo Swirl");
+        EXPECT_EQ (xml->getStringAttribute ("presetModified"), edit ? "1" : "0");
+        EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "tremoloStereo")->getDoubleAttribute ("value"), 100.0);
+        EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "tremoloDrive")->getDoubleAttribute ("value"), edit ? 50.0 : 0.0);
+        a->releaseResources();
+        b->releaseResources();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,

@@ -1,0 +1,276 @@
+#include "presets/PresetTestSupport.h"
+
+using namespace quorvane;
+using test::plain;
+using test::setPlain;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> savedXml (QuorvaneEffectsAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+void restore (QuorvaneEffectsAudioProcessor& p, const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** A fresh processor's state with the bookkeeping attributes replaced. */
+std::unique_ptr<juce::XmlElement> stateWith (std::initializer_list<std::pair<const char*, const char*>> attributes)
+{
+    QuorvaneEffectsAudioProcessor source;
+    auto xml = savedXml (source);
+    for (const auto& [name, value] : attributes)
+    {
+        if (value == nullptr)
+            xml->removeAttribute (name);
+        else
+            xml->setAttribute (name, value);
+    }
+    return xml;
+}
+
+struct ProgramChanges : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+    {
+        programChanges += d.programChanged ? 1 : 0;
+        others += (d.latencyChanged || d.parameterInfoChanged || d.nonParameterStateChanged) ? 1 : 0;
+    }
+    int programChanges = 0, others = 0;
+};
+} // namespace
+
+TEST (SavedState, FreshRoundTripIsDefaultUnmodifiedAndUnlocked)
+{
+    QuorvaneEffectsAudioProcessor a;
+    const auto xml = savedXml (a);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getAttributeName (0), "stateVersion");
+    EXPECT_EQ (xml->getAttributeName (1), "preset");
+    EXPECT_EQ (xml->getAttributeName (2), "presetModified");
+    EXPECT_EQ (xml->getAttributeName (3), "locked");
+    EXPECT_EQ (xml->getStringAttribute ("stateVersion"), "13");
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "Default");
+    EXPECT_EQ (xml->getStringAttribute ("presetModified"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("locked"), "");
+
+    QuorvaneEffectsAudioProcessor b;
+    b.presetManager.loadFactory (7);
+    b.presetManager.lockedIds.add ("tremoloDrive");
+    restore (b, *xml);
+    EXPECT_EQ (test::normalisedValues (b), test::normalisedValues (a));
+    EXPECT_EQ (b.presetManager.currentName, "Default");
+    EXPECT_EQ (b.presetManager.currentIndex, 0);
+    EXPECT_FALSE (b.presetManager.isModified());
+    EXPECT_TRUE (b.presetManager.lockedIds.isEmpty());
+}
+
+TEST (SavedState, ModifiedMarkAndPresetName)
+{
+    struct Case
+    {
+        const char* preset;
+        const char* modified;
+        bool expectModified;
+        int expectIndex;
+    };
+    const Case cases[] = {
+        { "Fast Shimmer", "yes", true, 3 },   { "Fast Shimmer", "1", true, 3 },  { "Fast Shimmer", " True", true, 3 },
+        { "Fast Shimmer", "0", false, 3 },    { "Fast Shimmer", "no", false, 3 }, { "Fast Shimmer", nullptr, false, 3 },
+        { "fast shimmer", "0", false, -1 },   { "Nowhere", "0", false, -1 },      { "Nowhere", "Y", true, -1 },
+        { "", "1", false, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.preset) + " / " + (c.modified != nullptr ? c.modified : "(none)"));
+        QuorvaneEffectsAudioProcessor processor;
+        restore (processor, *stateWith ({ { "preset", c.preset }, { "presetModified", c.modified } }));
+        EXPECT_EQ (processor.presetManager.currentName, c.preset);
+        EXPECT_EQ (processor.presetManager.currentIndex, c.expectIndex);
+        EXPECT_EQ (processor.presetManager.currentFile, juce::File());
+        EXPECT_EQ (processor.presetManager.isModified(), c.expectModified);
+        EXPECT_EQ (savedXml (processor)->getStringAttribute ("presetModified"), c.expectModified ? "1" : "0");
+    }
+}
+
+TEST (SavedState, UserPresetNameFindsTheFirstListedFile)
+{
+    test::TempPresetRoot root;
+    const auto text = juce::String ("<QuorvanePreset product=\"Quorvane Reverb\"><Parameters/></QuorvanePreset>");
+    const auto reverb = root.write ("Quorvane Reverb", "Shared.quorvane-preset", text);
+    const auto effects = root.write ("Quorvane Effects", "Shared.quorvane-preset", text);
+
+    QuorvaneEffectsAudioProcessor processor;
+    restore (processor, *stateWith ({ { "preset", "Shared" } }));
+    EXPECT_EQ (processor.presetManager.currentFile, effects) << "siblings list in family order";
+    EXPECT_EQ (processor.presetManager.currentIndex, -1);
+
+    const auto own = root.write ("Quorvane Harmonic Tremolo", "Shared.quorvane-preset", text);
+    restore (processor, *stateWith ({ { "preset", "Shared" } }));
+    EXPECT_EQ (processor.presetManager.currentFile, own) << "this product's folder comes first";
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    juce::ignoreUnused (reverb);
+}
+
+TEST (SavedState, LockedAttribute)
+{
+    struct Case
+    {
+        const char* locked;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "tremoloDepth,tremoloShape", { "tremoloDepth", "tremoloShape" } },
+        { "tremoloDepth,,tremoloShape", { "tremoloDepth", "", "tremoloShape" } },
+        { "tremoloDepth,tremoloDepth", { "tremoloDepth" } },
+        { "\"a,b\"", { "\"a", "b\"" } },
+        { "", {} },
+        { nullptr, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.locked != nullptr ? c.locked : "(none)");
+        QuorvaneEffectsAudioProcessor processor;
+        processor.presetManager.lockedIds.add ("outputGain");
+        restore (processor, *stateWith ({ { "locked", c.locked } }));
+        EXPECT_EQ (processor.presetManager.lockedIds, c.expected);
+        EXPECT_EQ (savedXml (processor)->getStringAttribute ("locked"), c.expected.joinIntoString (","));
+    }
+
+    // A locked parameter keeps its value through factory presets.
+    QuorvaneEffectsAudioProcessor processor;
+    restore (processor, *stateWith ({ { "locked", "tremoloDepth" } }));
+    setPlain (processor, "tremoloDepth", 11.0f);
+    processor.setCurrentProgram (5);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 11.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloSpeed"), 1.0f);
+}
+
+TEST (SavedState, StateWithoutVersionIsMigratedAndSavedAsCurrent)
+{
+    auto xml = stateWith ({ { "stateVersion", nullptr } });
+    xml->getChildByAttribute ("id", "tremoloNote")->setAttribute ("value", 3);
+
+    QuorvaneEffectsAudioProcessor processor;
+    restore (processor, *xml);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloNote"), 4.0f);
+    EXPECT_EQ (savedXml (processor)->getStringAttribute ("stateVersion"), "13");
+}
+
+TEST (SavedState, DamagedBlocksKeepParametersAndPresetBookkeeping)
+{
+    QuorvaneEffectsAudioProcessor reference;
+    juce::MemoryBlock good;
+    reference.getStateInformation (good);
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> damaged;
+    damaged.emplace_back ("empty", juce::MemoryBlock());
+    damaged.emplace_back ("header only", juce::MemoryBlock (good.getData(), 8));
+    damaged.emplace_back ("truncated", juce::MemoryBlock (good.getData(), good.getSize() - 40));
+    {
+        juce::MemoryBlock b (good);
+        static_cast<char*> (b.getData())[1] = 'x';
+        damaged.emplace_back ("wrong magic", b);
+    }
+    {
+        juce::MemoryBlock b (good);
+        std::fill_n (static_cast<char*> (b.getData()) + 4, 4, 0);
+        damaged.emplace_back ("zero length", b);
+    }
+
+    for (const auto& [name, block] : damaged)
+    {
+        SCOPED_TRACE (name);
+        QuorvaneEffectsAudioProcessor processor;
+        processor.presetManager.loadFactory (8);
+        processor.presetManager.lockedIds.add ("outputGain");
+        setPlain (processor, "tremoloDrive", 25.0f);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (plain (processor, "tremoloDrive"), 25.0f);
+        EXPECT_EQ (processor.presetManager.currentName, "Triplet Throb");
+        EXPECT_TRUE (processor.presetManager.isModified());
+        EXPECT_EQ (processor.presetManager.lockedIds, juce::StringArray ("outputGain"));
+    }
+
+    // A foreign root keeps the parameters, but the bookkeeping is read from its attributes.
+    QuorvaneEffectsAudioProcessor processor;
+    processor.presetManager.loadFactory (8);
+    processor.presetManager.lockedIds.add ("outputGain");
+    setPlain (processor, "tremoloDrive", 25.0f);
+    juce::XmlElement foreign ("Settings");
+    foreign.setAttribute ("preset", "Slow Pulse");
+    restore (processor, foreign);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDrive"), 25.0f);
+    EXPECT_EQ (processor.presetManager.currentName, "Slow Pulse");
+    EXPECT_EQ (processor.presetManager.currentIndex, 2);
+    EXPECT_TRUE (processor.presetManager.lockedIds.isEmpty());
+}
+
+TEST (Programs, FactoryPresetsAreTheHostsPrograms)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), 11);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (10), "Square Chop");
+    EXPECT_EQ (processor.getProgramName (11), "");
+    EXPECT_EQ (processor.getProgramName (-1), "");
+    EXPECT_EQ (processor.presetManager.currentName, "Default");
+    EXPECT_FALSE (processor.presetManager.isModified());
+
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+    EXPECT_EQ (processor.presetManager.currentName, "Fast Shimmer");
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloSpeed"), 7.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 40.0f);
+
+    // Asking for the program already shown reloads nothing: a tiny unreported drift survives.
+    setPlain (processor, "tremoloSpeed", 7.0003f);
+    ASSERT_EQ (processor.getCurrentProgram(), 3);
+    processor.setCurrentProgram (3);
+    EXPECT_NEAR (plain (processor, "tremoloSpeed"), 7.0003f, 1e-5);
+
+    // Edited: reported as 0, and a request for 0 therefore loads nothing.
+    setPlain (processor, "tremoloDepth", 41.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram (0);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 41.0f);
+    EXPECT_EQ (processor.presetManager.currentName, "Fast Shimmer");
+
+    processor.setCurrentProgram (42);
+    EXPECT_EQ (processor.presetManager.currentName, "Fast Shimmer");
+    processor.changeProgramName (3, "Renamed");
+    EXPECT_EQ (processor.getProgramName (3), "Fast Shimmer");
+}
+
+TEST (Programs, UserPresetsReportProgramZeroAndChangesTellTheHost)
+{
+    test::TempPresetRoot root;
+    QuorvaneEffectsAudioProcessor processor;
+    ProgramChanges listener;
+    processor.addListener (&listener);
+
+    processor.presetManager.step (1);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_EQ (listener.programChanges, 1);
+
+    ASSERT_TRUE (processor.presetManager.save ("Mine").wasOk());
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (listener.programChanges, 2);
+
+    processor.setCurrentProgram (0);
+    EXPECT_EQ (processor.presetManager.currentName, "Mine") << "program 0 is what is reported already";
+    processor.setCurrentProgram (2);
+    EXPECT_EQ (processor.presetManager.currentName, "Slow Pulse");
+    EXPECT_EQ (listener.programChanges, 2) << "host program changes are not echoed back";
+    EXPECT_EQ (listener.others, 0);
+    processor.removeListener (&listener);
+}
