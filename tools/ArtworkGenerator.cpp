@@ -138,6 +138,7 @@ struct SwitchDesign
 {
     String param, title, upper, lower;
     Rectangle<float> slot;
+    bool titleBeside = false; // printed to the left of the slot rather than below it
 };
 
 struct Section
@@ -250,12 +251,22 @@ struct Face
         speed.patches.push_back (speed.unitBox);
         speed.patches.push_back (speed.unitBox);
 
-        switches.push_back ({ "masterBypass", "POWER", "ON", "OFF", { 1369.0f, 77.0f, 36.0f, 56.0f } });
-        switches.push_back ({ "tremoloSync", "TEMPO", "FREE", "SYNC", { 724.86f, 272.0f, 36.0f, 56.0f } });
+        // Titles sit beside the slots: a lever thrown down reaches below its slot.
+        switches.push_back ({ "masterBypass", "POWER", "ON", "OFF", { 1369.0f, 77.0f, 36.0f, 56.0f }, true });
+        switches.push_back ({ "tremoloSync", "TEMPO", "FREE", "SYNC", { 724.86f, 272.0f, 36.0f, 56.0f }, true });
         for (auto& s : switches)
         {
             const auto c = s.slot.getCentre();
-            switchLegends.addPath (type.centred (s.title, 8.6f, { c.x, c.y + 57.0f }, 0.12f));
+            if (s.titleBeside)
+            {
+                auto title = type.leftAligned (s.title, 8.6f, { 0.0f, c.y }, 0.12f);
+                title.applyTransform (AffineTransform::translation (s.slot.getX() - 12.0f - title.getBounds().getRight(), 0.0f));
+                switchLegends.addPath (title);
+            }
+            else
+            {
+                switchLegends.addPath (type.centred (s.title, 8.6f, { c.x, c.y + 57.0f }, 0.12f));
+            }
             switchLegends.addPath (type.leftAligned (s.upper, 7.2f, { s.slot.getRight() + 8.0f, s.slot.getY() + 9.0f }, 0.06f));
             switchLegends.addPath (type.leftAligned (s.lower, 7.2f, { s.slot.getRight() + 8.0f, s.slot.getBottom() - 9.0f }, 0.06f));
         }
@@ -411,7 +422,12 @@ struct Face
 
         Array<var> sectionArray;
         for (auto& s : sections)
-            sectionArray.add (named (s.title, s.rect));
+        {
+            auto* o = new DynamicObject();
+            o->setProperty ("title", s.title);
+            o->setProperty ("rect", rectVar (s.rect));
+            sectionArray.add (var (o));
+        }
         root->setProperty ("sections", sectionArray);
         return var (root);
     }
@@ -653,7 +669,8 @@ void printInk (Image& panel, const Path& ink, Colour colour, uint32 seed)
 void drawLit (Graphics& g, const Path& ink)
 {
     const auto p = inPixels (ink);
-    DropShadow (litGlow.withAlpha (0.85f), 5, {}).drawForPath (g, p);
+    DropShadow (litGlow.withAlpha (1.0f), 5, {}).drawForPath (g, p);
+    DropShadow (litGlow.withAlpha (0.7f), 5, {}).drawForPath (g, p);
     DropShadow (litGlow.withAlpha (0.6f), 2, {}).drawForPath (g, p);
     g.setColour (litInk);
     g.fillPath (p);
@@ -780,8 +797,8 @@ Image drawCapLight()
     g.setGradientFill (shade);
     g.fillRect (image.getBounds());
 
-    ColourGradient highlight (Colours::white.withAlpha (0.42f), o.x - r * 0.38f, o.y - r * 0.42f, Colours::transparentWhite, o.x + r * 0.25f, o.y + r * 0.2f, true);
-    highlight.addColour (0.35, Colours::white.withAlpha (0.12f));
+    ColourGradient highlight (Colours::white.withAlpha (0.5f), o.x - r * 0.38f, o.y - r * 0.42f, Colours::transparentWhite, o.x + r * 0.25f, o.y + r * 0.2f, true);
+    highlight.addColour (0.35, Colours::white.withAlpha (0.18f));
     g.setGradientFill (highlight);
     g.fillEllipse (Rectangle<float> (r * 1.3f, r * 1.05f).withCentre (o + Point<float> (-r * 0.25f, -r * 0.35f)));
 
@@ -901,8 +918,9 @@ Image drawLeverStrip (bool horizontal)
         g.fillEllipse (Rectangle<float> (br * 2, br * 2).withCentre (ball));
         g.setColour (Colours::black.withAlpha (0.45f));
         g.drawEllipse (Rectangle<float> (br * 2, br * 2).withCentre (ball), 1.0f);
-        g.setColour (Colours::white.withAlpha (0.5f));
-        g.drawEllipse (Rectangle<float> (br * 1.2f, br * 1.2f).withCentre (ball + Point<float> (br * 0.25f, br * 0.3f)), 0.8f);
+        g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.9f), ball.x - br * 0.35f, ball.y - br * 0.4f,
+                                           Colours::transparentWhite, ball.x - br * 0.35f + br * 0.45f, ball.y - br * 0.4f, true));
+        g.fillEllipse (Rectangle<float> (br, br).withCentre (ball - Point<float> (br * 0.35f, br * 0.4f)));
     }
     return strip;
 }
@@ -1024,6 +1042,50 @@ Pictures drawFace (const Face& face)
 
 //==============================================================================
 // Output
+
+String number (double v)
+{
+    auto text = String (std::round (v * 100.0) / 100.0, 2);
+    while (text.containsChar ('.') && (text.endsWithChar ('0') || text.endsWithChar ('.')))
+        text = text.dropLastCharacters (1);
+    return text == "-0" ? "0" : text;
+}
+
+/** JSON with every value that fits in a short line kept on one line. */
+String toJsonText (const var& v, int indent = 0, bool oneLine = false)
+{
+    if (v.isBool())
+        return (bool) v ? "true" : "false";
+    if (v.isInt() || v.isInt64() || v.isDouble())
+        return number ((double) v);
+    if (v.isString())
+        return JSON::toString (v);
+
+    if (! oneLine)
+    {
+        const auto flat = toJsonText (v, indent, true);
+        if (flat.length() + indent <= 110)
+            return flat;
+    }
+
+    const String pad = String::repeatedString (" ", indent + 2), closePad = String::repeatedString (" ", indent);
+    const String sep = oneLine ? ", " : ",\n" + pad;
+    const String open = oneLine ? " " : "\n" + pad, close = oneLine ? " " : "\n" + closePad;
+    StringArray parts;
+    if (auto* o = v.getDynamicObject())
+    {
+        for (auto& p : o->getProperties())
+            parts.add (JSON::toString (p.name.toString()) + ": " + toJsonText (p.value, indent + 2, oneLine));
+        return "{" + open + parts.joinIntoString (sep) + close + "}";
+    }
+    if (auto* a = v.getArray())
+    {
+        for (auto& e : *a)
+            parts.add (toJsonText (e, indent + 2, oneLine));
+        return oneLine ? "[" + parts.joinIntoString (", ") + "]" : "[" + open + parts.joinIntoString (sep) + close + "]";
+    }
+    return "null";
+}
 
 MemoryBlock encode (const Image& image, bool jpeg)
 {
@@ -1151,7 +1213,7 @@ int main (int argc, char** argv)
     face.build (type);
 
     const auto pictures = drawFace (face);
-    const auto layoutText = JSON::toString (face.toJson(), false, 2) + "\n";
+    const auto layoutText = toJsonText (face.toJson()) + "\n";
 
     std::vector<Resource> resources;
     auto add = [&] (const char* symbol, const char* fileName, MemoryBlock data)

@@ -2,7 +2,9 @@
 // the embedded face, caps turned to their values with their shadows and light, the glowing
 // legend of each knob, the levers and the lit IN button.
 //
-//   quorvane_faceplate_preview <out.png> [width in pixels] [x y w h: a part of the face, in layout units]
+//   quorvane_faceplate_preview [--sync] <out.png> [width in pixels] [x y w h: a part of the face, in layout units]
+//
+// --sync shows the TEMPO lever on SYNC and the speed knob on its note scale.
 
 #include <JuceHeader.h>
 
@@ -36,9 +38,9 @@ void drawRegion (Graphics& g, const Image& picture, Rectangle<float> area, float
     const auto r = (area * assetScale).getSmallestIntegerContainer().getIntersection (picture.getBounds());
     if (r.isEmpty())
         return;
-    g.drawImage (picture, (float) r.getX() / assetScale, (float) r.getY() / assetScale,
-                 (float) r.getWidth() / assetScale, (float) r.getHeight() / assetScale,
-                 r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (picture.getClippedImage (r), AffineTransform::scale (1.0f / assetScale)
+                                                             .translated ((float) r.getX() / assetScale, (float) r.getY() / assetScale));
 }
 
 void drawKnob (Graphics& g, const FaceplateLayout& layout, const FaceplateLayout::Knob& k, float s,
@@ -70,6 +72,7 @@ void drawKnob (Graphics& g, const FaceplateLayout& layout, const FaceplateLayout
 
     const auto angle = degreesToRadians (s * 270.0f - 135.0f);
     const auto f = k.scale / layout.assetScale;
+    g.setOpacity (1.0f); // images take the opacity of the last colour set
     g.drawImageTransformed (cap, AffineTransform::translation (-cap.getWidth() * 0.5f, -cap.getHeight() * 0.5f)
                                      .scaled (f).rotated (angle).translated (c.x, c.y));
 
@@ -90,6 +93,7 @@ void drawKnob (Graphics& g, const FaceplateLayout& layout, const FaceplateLayout
         }
     }
 
+    g.setOpacity (1.0f);
     g.drawImageTransformed (light, AffineTransform::translation (-light.getWidth() * 0.5f, -light.getHeight() * 0.5f)
                                        .scaled (f).translated (c.x, c.y));
 }
@@ -124,6 +128,7 @@ void drawSwitch (Graphics& g, const FaceplateLayout::Switch& s, const Image& str
     const auto last = jmax (0, strip.getWidth() / jmax (1, h) - 1);
     const auto frame = on ? last : 0;
     const auto c = s.slot.getCentre();
+    g.setOpacity (1.0f);
     g.drawImage (strip, c.x - 0.225f * (float) h, c.y - 0.225f * (float) h, 0.45f * (float) h, 0.45f * (float) h,
                  frame * h, 0, h, h);
 }
@@ -144,6 +149,12 @@ void drawAtmosphere (Graphics& g, float w, float h)
 
 int main (int argc, char** argv)
 {
+    const auto sync = argc > 1 && String (argv[1]) == "--sync";
+    if (sync)
+    {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 3 && argc != 7)
     {
         std::fprintf (stderr, "usage: quorvane_faceplate_preview <out.png> [width] [x y w h]\n");
@@ -164,20 +175,40 @@ int main (int argc, char** argv)
         g.setImageResamplingQuality (Graphics::highResamplingQuality);
         g.addTransform (AffineTransform::translation (-area.getX(), -area.getY()).scaled (zoom));
         g.fillAll (Colour (0xff140d10));
+        g.setOpacity (1.0f);
         g.drawImage (resourceImage ("panel_bg_jpg"), { 0.0f, 0.0f, layout.width, layout.height });
 
         QuorvaneEffectsAudioProcessor processor;
         auto& tree = processor.parameters;
+        if (sync)
+            tree.getParameter ("tremoloSync")->setValueNotifyingHost (1.0f);
         const auto light = resourceImage ("cap_light_png");
         const auto lit = resourceImage ("panel_lit_png");
 
-        for (auto& k : layout.knobs)
+        const auto altLegends = resourceImage ("panel_alt_png");
+        const auto altLit = resourceImage ("panel_lit_alt_png");
+
+        for (auto k : layout.knobs)
+        {
+            auto* litPicture = &lit;
+            if (auto& alt = k.alternates[0]; alt.has_value() && tree.getRawParameterValue (alt->switchParam) != nullptr
+                                              && tree.getRawParameterValue (alt->switchParam)->load() >= alt->showFrom)
+            {
+                // The note scale: its legends laid over the printed ones, patch by patch.
+                for (auto& patch : alt->patches)
+                    drawRegion (g, altLegends, patch, layout.assetScale);
+                k.param = alt->param;
+                k.labels = alt->labels;
+                k.reversed = alt->reversed;
+                litPicture = &altLit;
+            }
             if (auto* p = tree.getParameter (k.param))
             {
                 const auto cap = resourceImage (k.colour == "red" ? "cap_red_png" : k.colour == "blue" ? "cap_blue_png" : "cap_dark_png");
                 const auto v = p->getValue();
-                drawKnob (g, layout, k, k.reversed ? 1.0f - v : v, cap, light, lit);
+                drawKnob (g, layout, k, k.reversed ? 1.0f - v : v, cap, light, *litPicture);
             }
+        }
 
         for (auto& b : layout.buttons)
             if (auto* p = tree.getParameter (b.param))
