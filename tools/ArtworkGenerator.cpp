@@ -502,7 +502,7 @@ Image drawBlankPanel()
 }
 
 /** Brushed aluminium with an engraved, enamel-filled product name. */
-void drawTitlePlate (Graphics& g, Image& image, const Face& face)
+void drawTitlePlate (Graphics& g, const Face& face)
 {
     const auto plate = face.titlePlate;
     Path shape;
@@ -543,7 +543,6 @@ void drawTitlePlate (Graphics& g, Image& image, const Face& face)
     }
     g.setColour (Colour (0xff1a1113));
     g.fillRect ((Rectangle<float> (plate.getX() + 40.0f, plate.getY() + 52.0f, plate.getWidth() - 80.0f, 1.2f) * assetScale));
-    ignoreUnused (image);
 }
 
 void drawScrew (Graphics& g, Point<float> c, float radius, float slotAngle)
@@ -871,7 +870,7 @@ Image drawLeverStrip (bool horizontal)
         Path shadow;
         {
             const auto tipAlong = length * std::sin (theta), height = length * std::cos (theta);
-            const auto tip = o + axis * tipAlong + Point<float> (0.25f, 0.45f) * height;
+            const auto tip = o + axis * tipAlong + Point<float> (0.12f, 0.22f) * height;
             shadow.startNewSubPath (o + across * 6.0f);
             shadow.lineTo (tip + across * 5.0f);
             shadow.lineTo (tip - across * 5.0f);
@@ -941,7 +940,7 @@ Pictures drawFace (const Face& face)
 
     {
         Graphics g (out.face);
-        drawTitlePlate (g, out.face, face);
+        drawTitlePlate (g, face);
 
         const std::array<Point<float>, 6> screws { Point<float> { 24.0f, 24.0f }, { 1576.0f, 24.0f }, { 24.0f, 696.0f }, { 1576.0f, 696.0f }, { 800.0f, 696.0f }, { 800.0f, 24.0f } };
         for (size_t i = 0; i < screws.size(); ++i)
