@@ -283,8 +283,8 @@ struct Face
         }
         sectionTitleGaps.push_back (inLegend.getBounds().expanded (7.0f, 6.0f));
 
-        titleInk = type.centred ("QUORVANE", 30.0f, { titlePlate.getCentreX(), titlePlate.getY() + 38.0f }, 0.32f);
-        subtitleInk = type.centred ("HARMONIC TREMOLO", 10.0f, { titlePlate.getCentreX(), titlePlate.getY() + 68.0f }, 0.42f);
+        titleInk = type.centred ("QUORVANE", 30.0f, { titlePlate.getCentreX(), titlePlate.getY() + 35.0f }, 0.32f);
+        subtitleInk = type.centred ("HARMONIC TREMOLO", 10.0f, { titlePlate.getCentreX(), titlePlate.getY() + 71.0f }, 0.42f);
     }
 
     static Scale makeScale (const Type& type, const KnobDesign& k, const std::vector<String>& texts)
@@ -542,7 +542,7 @@ void drawTitlePlate (Graphics& g, const Face& face)
         fill (g, *text);
     }
     g.setColour (Colour (0xff1a1113));
-    g.fillRect ((Rectangle<float> (plate.getX() + 40.0f, plate.getY() + 52.0f, plate.getWidth() - 80.0f, 1.2f) * assetScale));
+    g.fillRect ((Rectangle<float> (plate.getX() + 40.0f, plate.getY() + 56.5f, plate.getWidth() - 80.0f, 1.2f) * assetScale));
 }
 
 void drawScrew (Graphics& g, Point<float> c, float radius, float slotAngle)
