@@ -141,13 +141,22 @@ TEST_P (HostContract, RandomStateRestoresIntoAFreshInstanceByteForByte)
         a->prepareToPlay (48000.0, 128);
         b->prepareToPlay (48000.0, 128);
 
+        // IN and POWER settle on the message thread; LV2 delivers parameter changes inside run().
         randomise (*a, rng);
-        EXPECT_TRUE (processNoise (*a, 128, 256, rng)); // LV2 delivers parameter changes inside run()
+        for (int settle = 0; settle < 3; ++settle)
+        {
+            EXPECT_TRUE (processNoise (*a, 128, 256, rng));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
         juce::MemoryBlock saved;
         a->getStateInformation (saved);
 
         b->setStateInformation (saved.getData(), (int) saved.getSize());
-        EXPECT_TRUE (processNoise (*b, 128, 256, rng));
+        for (int settle = 0; settle < 3; ++settle)
+        {
+            EXPECT_TRUE (processNoise (*b, 128, 256, rng));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
         juce::MemoryBlock again;
         b->getStateInformation (again);
         EXPECT_EQ (saved, again) << "round " << round;

@@ -181,13 +181,21 @@ TEST_P (HostedPlugin, InAndPowerStayWhereTheyAreSet)
     auto* power = byName (*plugin, "Bypass");
     ASSERT_TRUE (in != nullptr && power != nullptr);
 
+    // The mirror runs on the message thread; give a busy machine up to two seconds.
+    const auto settle = [&] (auto done)
+    {
+        for (int i = 0; i < 200 && ! done(); ++i)
+            runBlocks (*plugin, 2);
+        runBlocks (*plugin, 8); // and nothing snaps back afterwards
+    };
+
     power->setValueNotifyingHost (1.0f);
-    runBlocks (*plugin, 8);
+    settle ([&] { return in->getValue() < 0.5f; });
     EXPECT_GE (power->getValue(), 0.5f);
     EXPECT_LT (in->getValue(), 0.5f);
 
     in->setValueNotifyingHost (1.0f);
-    runBlocks (*plugin, 8);
+    settle ([&] { return power->getValue() < 0.5f; });
     EXPECT_GE (in->getValue(), 0.5f);
     EXPECT_LT (power->getValue(), 0.5f);
     plugin->releaseResources();
