@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target per outside input (clang 14, with address and undefined-behaviour
+# sanitizers) and runs each for a bounded time, printing the executions each managed.
+#   scripts/fuzz.sh [seconds per target]     (default 60)
+# New inputs collect in build-fuzz/corpus/<target>; crashes are written to build-fuzz/.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bash "$here/scripts/setup.sh"
+seconds="${1:-60}"
+
+for p in clang-14 libclang-rt-14-dev; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang-14 libclang-rt-14-dev
+    break
+  fi
+done
+
+dir="$here/build-fuzz"
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+targets=(state preset layout update)
+CC=clang-14 CXX=clang++-14 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVANE_BUILD_FUZZERS=ON -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_BENCHMARKS=OFF \
+  "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
+  -- "${targets[@]/#/quorvane_fuzz_}"
+
+export ASAN_OPTIONS="detect_leaks=1"
+status=0
+for t in "${targets[@]}"; do
+  dict="$here/tests/fuzz/xml.dict"
+  [ "$t" = layout ] && dict="$here/tests/fuzz/json.dict"
+  [ "$t" = update ] && dict=""
+  mkdir -p "$dir/corpus/$t"
+  echo "== $t (${seconds}s)"
+  (cd "$dir" && "$dir/tests/fuzz/quorvane_fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+      -max_len=65536 -rss_limit_mb=4096 ${dict:+-dict="$dict"} \
+      "$dir/corpus/$t" "$here/tests/fuzz/corpus/$t" > "$dir/fuzz-$t.log" 2>&1) || status=1
+  grep -E "^Done|stat::number_of_executed_units|ERROR|invariant broken" "$dir/fuzz-$t.log" || true
+done
+exit $status

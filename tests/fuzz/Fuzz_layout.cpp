@@ -1,0 +1,22 @@
+// Arbitrary text as the faceplate layout document: parsing never crashes.
+
+#include "FuzzSupport.h"
+
+#include "editor/FaceplateLayout.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    quorvane::fuzz::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (1 << 18))
+        return 0;
+    const auto layout = FaceplateLayout::parse (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    for (const auto& knob : layout.knobs)
+        if (knob.labels.size() > size)
+            quorvane::fuzz::fail ("more labels than input");
+    return 0;
+}

@@ -1,0 +1,80 @@
+// Arbitrary bytes as a preset file. Invariants: no crash; when loading fails, no parameter and
+// no bookkeeping changed; nothing is ever written to the preset folders.
+
+#include "FuzzSupport.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+struct Snapshot
+{
+    std::vector<float> values;
+    juce::String name;
+    int index;
+    juce::File file;
+    juce::StringArray locked;
+    std::vector<float> snapshot;
+
+    bool operator== (const Snapshot& o) const
+    {
+        return values == o.values && name == o.name && index == o.index && file == o.file && locked == o.locked
+            && snapshot == o.snapshot;
+    }
+};
+
+Snapshot take (QuorvaneEffectsAudioProcessor& p)
+{
+    Snapshot s;
+    for (auto* parameter : p.getParameters())
+        s.values.push_back (parameter->getValue());
+    auto& pm = p.presetManager;
+    const juce::ScopedLock sl (pm.lock);
+    s.name = pm.currentName;
+    s.index = pm.currentIndex;
+    s.file = pm.currentFile;
+    s.locked = pm.lockedIds;
+    s.snapshot = pm.snapshot;
+    return s;
+}
+
+juce::String listing (const juce::File& root)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFullPathName() + ":" + juce::String (entry.getFileSize()));
+    names.sort (false);
+    return names.joinIntoString ("\n");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    quorvane::fuzz::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+
+    static const auto root = juce::File::createTempFile ("quorvane-fuzz-presets");
+    static const auto input = juce::File::createTempFile (".quorvane-preset");
+    root.createDirectory();
+    quorvane::presets::PresetManager::rootOverride() = root;
+    input.replaceWithData (data, size);
+
+    QuorvaneEffectsAudioProcessor processor;
+    processor.parameters.getParameter ("tremoloDepth")->setValueNotifyingHost (0.3f);
+    const auto before = take (processor);
+    const auto filesBefore = listing (root);
+
+    const auto ok = processor.presetManager.loadFile (input);
+
+    if (! ok && ! (take (processor) == before))
+        quorvane::fuzz::fail ("a rejected preset changed something");
+    if (listing (root) != filesBefore)
+        quorvane::fuzz::fail ("loading a preset wrote a file");
+    return 0;
+}

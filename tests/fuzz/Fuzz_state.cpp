@@ -1,0 +1,59 @@
+// Arbitrary bytes as a saved host state. Invariants: no crash or leak; every parameter within its
+// range afterwards; a rejected block changes nothing; a state saved after a restore restores to the
+// same parameters, and saving it again gives the same bytes.
+
+#include "FuzzSupport.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+std::vector<float> plainValues (QuorvaneEffectsAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto v = ranged->getValue();
+        if (! (v >= 0.0f && v <= 1.0f))
+            quorvane::fuzz::fail ("parameter outside its range");
+        values.push_back (ranged->convertFrom0to1 (v));
+    }
+    return values;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    quorvane::fuzz::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+
+    QuorvaneEffectsAudioProcessor processor;
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    processor.setStateInformation (data, (int) size);
+    const auto restored = plainValues (processor);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    if (juce::AudioProcessor::getXmlFromBinary (data, (int) size) == nullptr && saved != before)
+        quorvane::fuzz::fail ("a rejected block changed the state");
+
+    QuorvaneEffectsAudioProcessor second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    if (plainValues (second) != restored)
+        quorvane::fuzz::fail ("a saved state restored to other parameters");
+
+    juce::MemoryBlock again;
+    second.getStateInformation (again);
+    if (again != saved)
+        quorvane::fuzz::fail ("saving a restored state gave other bytes");
+    return 0;
+}

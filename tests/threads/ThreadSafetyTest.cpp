@@ -1,0 +1,97 @@
+// Races the design allows, run for real: the thread-sanitizer tree (scripts/test.sh --tsan) shows
+// that none of them is a data race; the normal tree shows they settle correctly.
+
+#include "TestSupport.h"
+
+#include <random>
+#include <thread>
+
+using namespace quorvane;
+
+namespace
+{
+/** Runs `work` on another thread while the message thread runs `poll`, for a bounded time. */
+template <typename Work, typename Poll>
+void race (Work&& work, Poll&& poll, int milliseconds = 300)
+{
+    std::atomic<bool> stop { false };
+    std::thread other ([&]
+    {
+        std::mt19937 rng (1);
+        while (! stop.load())
+            work (rng);
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        poll();
+        test::pumpMessages (1);
+    }
+    stop = true;
+    other.join();
+}
+} // namespace
+
+TEST (ThreadSafety, AutomationOfInAndPowerOnTheAudioThreadWhileTheMessageThreadMirrors)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    race ([&] (std::mt19937& rng)
+          {
+              const auto* id = rng() % 2 == 0 ? "tremoloOn" : "masterBypass";
+              test::param (processor, id).setValueNotifyingHost ((float) (rng() % 2));
+              buffer.clear();
+              processor.processBlock (buffer, midi);
+          },
+          [] {});
+
+    // Once the automation stops, the pair settles as opposites.
+    processor.handleUpdateNowIfNeeded();
+    test::pumpMessages (20);
+    EXPECT_NE (test::plain (processor, "tremoloOn") >= 0.5f, test::plain (processor, "masterBypass") >= 0.5f);
+}
+
+TEST (ThreadSafety, ProgramChangesOnAHostThreadWhileThePresetStripPolls)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    auto& presets = processor.presetManager;
+    juce::String seen;
+
+    race ([&] (std::mt19937& rng) { processor.setCurrentProgram ((int) (rng() % 11)); },
+          [&]
+          {
+              const auto modified = presets.isModified();
+              const juce::ScopedLock sl (presets.lock);
+              seen = presets.currentName + (modified ? " *" : "");
+          });
+
+    EXPECT_TRUE (seen.isNotEmpty());
+    EXPECT_GE (processor.getCurrentProgram(), 0);
+}
+
+TEST (ThreadSafety, StateSavesWhileAutomationWritesParameters)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    int saves = 0;
+
+    race ([&] (std::mt19937& rng)
+          {
+              auto& params = processor.getParameters();
+              params[(int) (rng() % (unsigned) params.size())]->setValueNotifyingHost ((float) (rng() % 1000) / 999.0f);
+          },
+          [&]
+          {
+              juce::MemoryBlock state;
+              processor.getStateInformation (state);
+              auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+              ASSERT_NE (xml, nullptr);
+              EXPECT_EQ (xml->getNumChildElements(), 12);
+              ++saves;
+          });
+
+    EXPECT_GT (saves, 10);
+}
