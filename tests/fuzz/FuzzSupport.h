@@ -25,3 +25,10 @@ inline void initialise()
     std::abort();
 }
 } // namespace quorvane::fuzz
+
+// Every target is one source file, so the fuzzer's start-up hook lives here once.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    quorvane::fuzz::initialise();
+    return 0;
+}

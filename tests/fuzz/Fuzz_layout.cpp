@@ -4,12 +4,6 @@
 
 #include "editor/FaceplateLayout.h"
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    quorvane::fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > (1 << 18))

@@ -6,12 +6,6 @@
 
 using quorvane::update::UpdateCheck;
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    quorvane::fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > (1 << 18))
