@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadSection.h"
 #include "dsp/Controls.h"
+#include "dsp/FastMath.h"
 #include "dsp/LinearRamp.h"
 
 namespace quorvane::dsp
@@ -98,7 +99,7 @@ struct DriveShape
     {
         if (! active)
             return (double) x;
-        return (std::tanh (gain * (double) x + bias) - tanhBias) * norm;
+        return (fast::tanh (gain * (double) x + bias) - tanhBias) * norm;
     }
 };
 
