@@ -24,7 +24,7 @@ inline float withSign (float x, float s) noexcept
     return bitsToFloat ((floatToBits (x) & 0x7fffffffu) | (floatToBits (s) & 0x80000000u));
 }
 
-/** sin (2π × cycles) for |cycles| < 2^50; absolute error below 1e-13 (Taylor to degree 17 on ±π/2). */
+/** sin (2π × cycles) for |cycles| < 2^50; absolute error below 1e-11 (Taylor to degree 15 on ±π/2). */
 inline double sinCycles (double cycles) noexcept
 {
     constexpr double roundMagic = 6755399441055744.0; // 1.5 × 2^52: adding it rounds to an integer
@@ -33,8 +33,7 @@ inline double sinCycles (double cycles) noexcept
     t = (t > 0.25 || t < -0.25) ? half - t : t; // sin (π - θ) = sin θ; now -0.25 .. 0.25, exact
     const auto x = 6.283185307179586476925286766559 * t;
     const auto z = x * x;
-    auto p = 1.0 / 355687428096000.0;  // 1/17!
-    p = p * z - 1.0 / 1307674368000.0; // 1/15!
+    auto p = -1.0 / 1307674368000.0; // -1/15!
     p = p * z + 1.0 / 6227020800.0;
     p = p * z - 1.0 / 39916800.0;
     p = p * z + 1.0 / 362880.0;
@@ -44,10 +43,9 @@ inline double sinCycles (double cycles) noexcept
     return x + x * z * p;
 }
 
-/** 2^x in float for x in -126 .. 127; relative error about 2 ulp. Smaller x gives 2^-126 or less, not 0. */
-inline float exp2f (float x) noexcept
+/** 2^x in float for x in -126 .. 127 (not checked); relative error about 2 ulp. */
+inline float exp2fUnchecked (float x) noexcept
 {
-    x = x < -126.0f ? -126.0f : (x > 127.0f ? 127.0f : x);
     constexpr float roundMagic = 12582912.0f; // 1.5 × 2^23
     const auto shifted = x + roundMagic;
     const auto k = shifted - roundMagic;
@@ -64,34 +62,38 @@ inline float exp2f (float x) noexcept
     return p * scale;
 }
 
-/** log2 x in float for normal x > 0; absolute error about 2 ulp of the result's magnitude. */
-inline float log2f (float x) noexcept
+/** 2^x in float for x in -126 .. 127; relative error about 2 ulp. Smaller x gives 2^-126 or less, not 0. */
+inline float exp2f (float x) noexcept
 {
-    auto bits = floatToBits (x);
-    // Mantissa into [√½, √2), so the polynomial works around 1 where log is small.
-    const auto adjusted = bits + (0x3f800000u - 0x3f3504f3u);
-    const auto e = (float) ((std::int32_t) (adjusted >> 23) - 127);
-    const auto m = bitsToFloat ((adjusted & 0x007fffffu) + 0x3f3504f3u);
-    const auto f = m - 1.0f;
-    const auto z = f * f;
-    auto p = 7.0376836292e-2f;
-    p = p * f - 1.1514610310e-1f;
-    p = p * f + 1.1676998740e-1f;
-    p = p * f - 1.2420140846e-1f;
-    p = p * f + 1.4249322787e-1f;
-    p = p * f - 1.6668057665e-1f;
-    p = p * f + 2.0000714765e-1f;
-    p = p * f - 2.4999993993e-1f;
-    p = p * f + 3.3333331174e-1f;
-    const auto ln = f + (f * z * p - 0.5f * z);
-    return ln * 1.44269504088896341f + e;
+    return exp2fUnchecked (x < -126.0f ? -126.0f : (x > 127.0f ? 127.0f : x));
 }
 
-/** x^1.6 in float for x ≤ 1; 0 for x ≤ 1e-20 (the true value is below 1e-32 there). Error about 3 ulp. */
+/** Natural log in float for normal x > 0, as (ln of the mantissa, binary exponent); each to about 2 ulp. */
+inline float logMantissa (float x, float& exponent) noexcept
+{
+    const auto bits = floatToBits (x);
+    // Mantissa into [√½, √2), so the series works around 1 where log is small.
+    const auto adjusted = bits + (0x3f800000u - 0x3f3504f3u);
+    exponent = (float) ((std::int32_t) (adjusted >> 23) - 127);
+    const auto m = bitsToFloat ((adjusted & 0x007fffffu) + 0x3f3504f3u);
+    // ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| ≤ 0.1716: the series to s^9 is exact to 2e-9.
+    const auto s = (m - 1.0f) / (m + 1.0f);
+    const auto z = s * s;
+    auto p = 1.0f / 9.0f;
+    p = p * z + 1.0f / 7.0f;
+    p = p * z + 1.0f / 5.0f;
+    p = p * z + 1.0f / 3.0f;
+    const auto s2 = s + s;
+    return s2 + s2 * z * p;
+}
+
+/** x^1.6 in float for 0 ≤ x ≤ 1, error about 3 ulp; below x = 1e-20 it gives 1e-32 (the true
+    value is smaller still, and 1 - d·x^1.6 rounds to 1 either way). */
 inline float pow16 (float x) noexcept
 {
-    const auto y = exp2f (1.6f * log2f (x > 1.0e-20f ? x : 1.0f));
-    return x > 1.0e-20f ? y : 0.0f;
+    float e;
+    const auto ln = logMantissa (x > 1.0e-20f ? x : 1.0e-20f, e);
+    return exp2fUnchecked (ln * (1.6f * 1.44269504088896341f) + 1.6f * e);
 }
 
 /** asin x in float for x in -1 .. 1, in radians; error about 1 ulp. */
@@ -127,16 +129,14 @@ inline float tanhf (float x) noexcept
     return withSign (a < 0.625f ? small : large, x);
 }
 
-/** e^x in double for |x| ≤ 700; relative error below 1e-14. */
+/** e^x in double for |x| ≤ 700; relative error below 1e-11. */
 inline double exp (double x) noexcept
 {
     constexpr double roundMagic = 6755399441055744.0; // 1.5 × 2^52
     const auto shifted = x * 1.4426950408889634074 + roundMagic;
     const auto k = shifted - roundMagic;
     const auto r = (x - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10; // |r| ≤ ln2 / 2
-    auto p = 1.0 / 39916800.0; // Taylor to degree 11
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
+    auto p = 1.0 / 362880.0; // Taylor to degree 9
     p = p * r + 1.0 / 40320.0;
     p = p * r + 1.0 / 5040.0;
     p = p * r + 1.0 / 720.0;
@@ -150,8 +150,7 @@ inline double exp (double x) noexcept
     return p * scale;
 }
 
-/** tanh x in double; absolute error below 1e-15 (relative error grows for |x| < 1e-6, where it
-    stays far below a float ulp of any signal the chain shapes). */
+/** tanh x in double; absolute error below 1e-11. */
 inline double tanh (double x) noexcept
 {
     const auto a = x < -20.0 ? -20.0 : (x > 20.0 ? 20.0 : x); // tanh is 1 to double precision beyond

@@ -29,12 +29,15 @@ namespace
     }
 
     /** Shapes the drive stage's input of n positions of each channel into `shaped`; steps the drive ramp n times. */
-    void driveSubBlock (LinearRamp& driveRamp, const float* const* channels, int numChannels, int n,
+    void driveSubBlock (LinearRamp& driveRamp, DriveShape& held, const float* const* channels, int numChannels, int n,
                         double (*shaped)[subBlock]) noexcept
     {
         if (! driveRamp.isRamping())
         {
-            const auto drive = DriveShape::forAmount (driveRamp.getTarget());
+            // A settled drive keeps its values from one sub-block to the next.
+            if (! held.isFor (driveRamp.getTarget()))
+                held = DriveShape::forAmount (driveRamp.getTarget());
+            const auto& drive = held;
             for (int k = 0; k < numChannels; ++k)
             {
                 const auto* x = channels[k];
@@ -188,6 +191,7 @@ Transport TransportFollower::resolve (const HostPosition& position, double sampl
 DriveShape DriveShape::forAmount (float d) noexcept
 {
     DriveShape s;
+    s.amount = d;
     if (d <= 0.0f)
         return s;
 
@@ -430,7 +434,7 @@ void TremoloChain::runTremolo (float* const* channels, int numChannels, int coun
 
     // Drive input of the filters, per channel.
     alignas (16) double shaped[maxChannels][subBlockSize];
-    driveSubBlock (driveRamp, channels, nch, n, shaped);
+    driveSubBlock (driveRamp, heldDrive, channels, nch, n, shaped);
 
     // Band weights (gain × balance, exact in double), per channel; one set serves both channels
     // when their LFOs coincide.
@@ -450,8 +454,8 @@ void TremoloChain::runTremolo (float* const* channels, int numChannels, int coun
 
         for (int i = 0; i < n; ++i)
         {
-            const auto gLow = 1.0f - depth[i] * fast::pow16 (std::max ((1.0f + v[i]) * 0.5f, 0.0f));
-            const auto gHigh = 1.0f - depth[i] * fast::pow16 (std::max ((1.0f - v[i]) * 0.5f, 0.0f));
+            const auto gLow = 1.0f - depth[i] * fast::pow16 ((1.0f + v[i]) * 0.5f);
+            const auto gHigh = 1.0f - depth[i] * fast::pow16 ((1.0f - v[i]) * 0.5f);
             weightLow[k][i] = (double) gLow * (double) balLow[i];
             weightHigh[k][i] = (double) gHigh * (double) balHigh[i];
         }

@@ -5,6 +5,8 @@
 #include "dsp/FastMath.h"
 #include "dsp/LinearRamp.h"
 
+#include <limits>
+
 namespace quorvane::dsp
 {
 /** What a host's play head said for one block, before any gap filling. */
@@ -32,6 +34,25 @@ private:
     Transport last;
     bool haveLast = false;
     double samplesSinceLast = 0.0;
+};
+
+/** The drive stage's values for one sample position. */
+struct DriveShape
+{
+    double gain = 1.0, bias = 0.0, tanhBias = 0.0, norm = 1.0;
+    bool active = false;
+    float amount = std::numeric_limits<float>::quiet_NaN(); ///< the drive these values were made for
+
+    bool isFor (float d) const noexcept { return d == amount; }
+
+    static DriveShape forAmount (float d) noexcept;
+
+    double apply (float x) const noexcept
+    {
+        if (! active)
+            return (double) x;
+        return (fast::tanh (gain * (double) x + bias) - tanhBias) * norm;
+    }
 };
 
 /** The whole signal chain of the plug-in: input guard, IN ramp, drive, Linkwitz-Riley split with
@@ -82,25 +103,11 @@ private:
     void designSections() noexcept;
     void clearBandStates() noexcept;
 
+    DriveShape heldDrive;
+
     double chainSampleRate = 48000.0;
     int chainChannels = 2;
     bool chainPrepared = false;
-};
-
-/** The drive stage's values for one sample position. */
-struct DriveShape
-{
-    double gain = 1.0, bias = 0.0, tanhBias = 0.0, norm = 1.0;
-    bool active = false;
-
-    static DriveShape forAmount (float d) noexcept;
-
-    double apply (float x) const noexcept
-    {
-        if (! active)
-            return (double) x;
-        return (fast::tanh (gain * (double) x + bias) - tanhBias) * norm;
-    }
 };
 
 /** LFO value for a raw sine r and shape s (0 sine, 0.5 triangle, 1 rounded square). */
