@@ -51,16 +51,14 @@ namespace
             return;
         }
 
-        // Ramping: g, b and N change every position (library functions here; this lasts 30 ms).
+        // Ramping: g, b and N change every position.
+        alignas (16) float amount[subBlock];
         alignas (16) double gain[subBlock], bias[subBlock], tanhBias[subBlock], norm[subBlock], active[subBlock];
+        fillFromRamp (driveRamp, amount, n);
         for (int i = 0; i < n; ++i)
         {
-            const auto s = DriveShape::forAmount (driveRamp.next());
-            gain[i] = s.gain;
-            bias[i] = s.bias;
-            tanhBias[i] = s.tanhBias;
-            norm[i] = s.norm;
-            active[i] = s.active ? 1.0 : 0.0;
+            DriveShape::computeValues (amount[i], gain[i], bias[i], tanhBias[i], norm[i]);
+            active[i] = amount[i] > 0.0f ? 1.0 : 0.0;
         }
 
         for (int k = 0; k < numChannels; ++k)
@@ -195,12 +193,7 @@ DriveShape DriveShape::forAmount (float d) noexcept
     if (d <= 0.0f)
         return s;
 
-    const auto dB = 24.0f * d;
-    const auto g = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
-    s.gain = (double) g;
-    s.bias = 0.15 * (double) d;
-    s.tanhBias = std::tanh (s.bias);
-    s.norm = 0.25 / (std::tanh (0.25 * s.gain + s.bias) - s.tanhBias);
+    computeValues (d, s.gain, s.bias, s.tanhBias, s.norm);
     s.active = true;
     return s;
 }

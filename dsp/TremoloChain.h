@@ -47,6 +47,16 @@ struct DriveShape
 
     static DriveShape forAmount (float d) noexcept;
 
+    /** g = 10^(24 d × 0.05) (single precision, 2 ulp), b = 0.15 d, tanh b and N, for d > 0;
+        branch-free so that a ramp's values vectorise. */
+    static void computeValues (float d, double& gain, double& bias, double& tanhBias, double& norm) noexcept
+    {
+        gain = (double) fast::exp2f (24.0f * d * 0.05f * 3.32192809488736235f);
+        bias = 0.15 * (double) d;
+        tanhBias = fast::tanh (bias);
+        norm = 0.25 / (fast::tanh (0.25 * gain + bias) - tanhBias);
+    }
+
     double apply (float x) const noexcept
     {
         if (! active)
