@@ -5,7 +5,8 @@
 
 /*  Branch-free approximations of the few transcendental functions the chain needs per sample.
     Written so that GCC/Clang can vectorise loops over them with plain SSE2: selects instead of
-    branches, rounding by the magic-number trick, exponents built with integer shifts.
+    branches, rounding by the magic-number trick, exponents built with integer shifts. (GCC does
+    so only with -fno-trapping-math -fno-math-errno, which CMakeLists.txt sets for the chain.)
     Each is accurate to the precision the chain keeps for that value (noted per function), so
     the float output matches the library functions up to single-precision rounding.
     Valid in round-to-nearest mode only (the default; the chain never changes it). */
