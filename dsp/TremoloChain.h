@@ -2,7 +2,10 @@
 
 #include "dsp/BiquadSection.h"
 #include "dsp/Controls.h"
+#include "dsp/FastMath.h"
 #include "dsp/LinearRamp.h"
+
+#include <limits>
 
 namespace quorvane::dsp
 {
@@ -31,6 +34,35 @@ private:
     Transport last;
     bool haveLast = false;
     double samplesSinceLast = 0.0;
+};
+
+/** The drive stage's values for one sample position. */
+struct DriveShape
+{
+    double gain = 1.0, bias = 0.0, tanhBias = 0.0, norm = 1.0;
+    bool active = false;
+    float amount = std::numeric_limits<float>::quiet_NaN(); ///< the drive these values were made for
+
+    bool isFor (float d) const noexcept { return d == amount; }
+
+    static DriveShape forAmount (float d) noexcept;
+
+    /** g = 10^(24 d × 0.05) (single precision, 2 ulp), b = 0.15 d, tanh b and N, for d > 0;
+        branch-free so that a ramp's values vectorise. */
+    static void computeValues (float d, double& gain, double& bias, double& tanhBias, double& norm) noexcept
+    {
+        gain = (double) fast::exp2f (24.0f * d * 0.05f * 3.32192809488736235f);
+        bias = 0.15 * (double) d;
+        tanhBias = fast::tanh (bias);
+        norm = 0.25 / (fast::tanh (0.25 * gain + bias) - tanhBias);
+    }
+
+    double apply (float x) const noexcept
+    {
+        if (! active)
+            return (double) x;
+        return (fast::tanh (gain * (double) x + bias) - tanhBias) * norm;
+    }
 };
 
 /** The whole signal chain of the plug-in: input guard, IN ramp, drive, Linkwitz-Riley split with
@@ -81,25 +113,11 @@ private:
     void designSections() noexcept;
     void clearBandStates() noexcept;
 
+    DriveShape heldDrive;
+
     double chainSampleRate = 48000.0;
     int chainChannels = 2;
     bool chainPrepared = false;
-};
-
-/** The drive stage's values for one sample position. */
-struct DriveShape
-{
-    double gain = 1.0, bias = 0.0, tanhBias = 0.0, norm = 1.0;
-    bool active = false;
-
-    static DriveShape forAmount (float d) noexcept;
-
-    double apply (float x) const noexcept
-    {
-        if (! active)
-            return (double) x;
-        return (std::tanh (gain * (double) x + bias) - tanhBias) * norm;
-    }
 };
 
 /** LFO value for a raw sine r and shape s (0 sine, 0.5 triangle, 1 rounded square). */
