@@ -316,8 +316,16 @@ TEST_F (PresetBarTest, CategoriesGoIntoSubmenus)
     categorisedBar.showList();
     EXPECT_TRUE (describe (categorisedSeams.menus[0].menu).contains ("> Swirl")) << "a modified preset unticks its category";
 
-    // Rendering with a tag must not disturb anything; the tag is drawn beside the name.
-    EXPECT_TRUE (categorisedBar.createComponentSnapshot (categorisedBar.getLocalBounds()).isValid());
+    categorisedBar.timerCallback();
+    const auto image = categorisedBar.createComponentSnapshot (categorisedBar.getLocalBounds(), true, 2.0f);
+    ASSERT_TRUE (image.isValid());
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("QUORVANE_PREVIEW_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("preset-bar-category.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
 }
 
 TEST_F (PresetBarTest, SaveAsksForANameOnlyWithoutAUserPreset)
