@@ -1,0 +1,623 @@
+#include "presets/PresetBar.h"
+
+#include "editor/Compat.h"
+#include "presets/HelpText.h"
+
+namespace quorvane::presets
+{
+namespace
+{
+    const juce::Colour background { 0xff0e0a0c };
+    const juce::Colour rule { 0xff3c2d1c };
+    const juce::Colour dimLegend { 0xff8c642d };
+    const juce::Colour dimLegendHighlight { 0xffa98c63 };
+    const juce::Colour nameBoxFill { 0xff100b0d };
+    const juce::Colour nameBoxOutline { 0xff46341e };
+    const juce::Colour control { 0xffeba73a };
+    const juce::Colour controlHighlight { 0xfff0bd6d };
+    const juce::Colour nameColour { 0xffecd6aa };
+    const juce::Colour nameHighlight { 0xfff0e0c0 };
+
+    constexpr float clusterWidth = 610.0f;
+    constexpr float ruleHeight = 1.4f;
+    constexpr float arrowWidth = 34.0f;
+    constexpr float nameTextWidth = 324.0f;
+
+    juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+    const juce::String emDash = utf8 ("\xe2\x80\x94");
+    const juce::String middleDots = utf8 ("\xc2\xb7\xc2\xb7\xc2\xb7");
+    const juce::String tagSeparator = utf8 (" \xc2\xb7 ");
+
+    float lineWidth (const juce::Font& font, const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        return glyphs.getBoundingBox (0, -1, true).getWidth();
+    }
+
+    juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+    PresetBar::Dialog box (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                           const juce::StringArray& buttons)
+    {
+        PresetBar::Dialog dialog;
+        dialog.title = title;
+        dialog.message = message;
+        dialog.icon = icon;
+        dialog.buttons = buttons;
+        return dialog;
+    }
+
+    juce::File presetFileIn (const juce::File& folder, const juce::String& cleanedName)
+    {
+        // Joined by hand, as the manager does: a name starting with "~" is not a home folder.
+        return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + cleanedName
+                           + PresetManager::fileExtension);
+    }
+
+    void revealInFileBrowser (const juce::File& folder)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        // Without a desktop session there is nothing to show the folder in, and the opener
+        // would only complain on the host's console.
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()
+            && juce::SystemStats::getEnvironmentVariable ("WAYLAND_DISPLAY", {}).isEmpty())
+            return;
+       #endif
+        folder.startAsProcess();
+    }
+} // namespace
+
+PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypeface)
+    : presets (manager),
+      typeface (std::move (faceplateTypeface))
+{
+    showMenuAsync = [] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, MenuCallback callback)
+    { juce::PopupMenu (menu).showMenuAsync (options, std::move (callback)); };
+    showDialog = [this] (const Dialog& dialog, DialogCallback callback) { showDialogNow (dialog, std::move (callback)); };
+    revealFolder = revealInFileBrowser;
+
+    setTitle ("Presets");
+    setRepaintsOnMouseActivity (true);
+
+    // Read once so a freshly opened editor shows the mark without waiting for the first poll.
+    shownModified = presets.isModified();
+    {
+        const juce::ScopedLock sl (presets.lock);
+        shownName = presets.currentName;
+    }
+
+    startTimer (200);
+}
+
+PresetBar::~PresetBar()
+{
+    stopTimer();
+}
+
+juce::Font PresetBar::font (float pointHeight, float kerning) const
+{
+    return compat::fontWithKerning (typeface, pointHeight, kerning);
+}
+
+juce::Rectangle<float> PresetBar::nameBox() const
+{
+    const auto x0 = ((float) getWidth() - clusterWidth) / 2.0f;
+    const auto hb = (float) getHeight() - ruleHeight;
+    return { x0 + 92.0f, (hb - 34.0f) / 2.0f, 400.0f, 34.0f };
+}
+
+int PresetBar::zoneAt (juce::Point<float> p) const
+{
+    const auto w = (float) getWidth();
+    const auto x0 = (w - clusterWidth) / 2.0f;
+    const auto hb = (float) getHeight() - ruleHeight;
+
+    const auto box = nameBox();
+    if (box.contains (p))
+    {
+        if (p.x < box.getX() + arrowWidth)
+            return zonePrevious;
+        if (p.x >= box.getRight() - arrowWidth)
+            return zoneNext;
+        return zoneName;
+    }
+
+    if (p.y < 0.0f || p.y >= hb)
+        return zoneNone;
+    if (p.x >= x0 + 514.0f && p.x < x0 + 572.0f)
+        return zoneSave;
+    if (p.x >= x0 + 572.0f && p.x < x0 + clusterWidth)
+        return zoneMenu;
+    if (p.x >= w - 52.0f && p.x < w - 12.0f)
+        return zoneHelp;
+    return zoneNone;
+}
+
+bool PresetBar::isCurrent (const PresetManager::Entry& entry) const
+{
+    const juce::ScopedLock sl (presets.lock);
+    if (presets.currentName.isEmpty())
+        return false;
+    if (entry.index >= 0)
+        return entry.index == presets.currentIndex;
+    return presets.currentIndex < 0
+           && entry.file.getFullPathName().equalsIgnoreCase (presets.currentFile.getFullPathName());
+}
+
+juce::String PresetBar::currentCategory() const
+{
+    int index = -1;
+    {
+        const juce::ScopedLock sl (presets.lock);
+        if (presets.currentName.isNotEmpty())
+            index = presets.currentIndex;
+    }
+    return juce::isPositiveAndBelow (index, (int) presets.factory.size()) ? presets.factory[(size_t) index].category
+                                                                           : juce::String();
+}
+
+std::optional<PresetManager::Entry> PresetBar::currentUserEntry() const
+{
+    const auto file = presets.currentUserFile();
+    if (file == juce::File())
+        return std::nullopt;
+
+    const juce::ScopedLock sl (presets.lock);
+    return PresetManager::Entry { presets.currentName, -1, file, "User" };
+}
+
+juce::PopupMenu::Options PresetBar::menuOptions (juce::Rectangle<float> area)
+{
+    return juce::PopupMenu::Options()
+        .withTargetComponent (this)
+        .withTargetScreenArea (localAreaToGlobal (area.getSmallestIntegerContainer()));
+}
+
+juce::String PresetBar::displayedName() const
+{
+    juce::String current;
+    {
+        const juce::ScopedLock sl (presets.lock);
+        current = presets.currentName;
+    }
+
+    if (current.isEmpty())
+        return emDash;
+    return current.toUpperCase() + (shownModified ? " *" : "");
+}
+
+juce::String PresetBar::categoryTag() const
+{
+    const auto category = currentCategory();
+    return category.isEmpty() ? juce::String() : category.toUpperCase() + tagSeparator;
+}
+
+void PresetBar::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto x0 = (w - clusterWidth) / 2.0f;
+    const auto hb = h - ruleHeight;
+    const auto hover = isMouseOver() ? zoneAt (getMouseXYRelative().toFloat()) : zoneNone;
+    const auto colourFor = [hover] (int zone, juce::Colour normal, juce::Colour highlight)
+    { return hover == zone ? highlight : normal; };
+
+    g.fillAll (background);
+    g.setColour (rule);
+    g.fillRect (juce::Rectangle<float> (0.0f, h - ruleHeight, w, ruleHeight));
+
+    g.setColour (dimLegend);
+    g.setFont (font (11.0f, 0.32f));
+    g.drawText ("PRESET", juce::Rectangle<float> (x0, 0.0f, 76.0f, hb), juce::Justification::centredRight, true);
+
+    const auto box = nameBox();
+    g.setColour (nameBoxFill);
+    g.fillRoundedRectangle (box, 5.0f);
+    g.setColour (nameBoxOutline);
+    g.drawRoundedRectangle (box.reduced (0.7f), 5.0f, 1.4f);
+
+    g.setFont (font (19.0f));
+    g.setColour (colourFor (zonePrevious, control, controlHighlight));
+    g.drawText (utf8 ("\xe2\x80\xb9"), box.withWidth (arrowWidth), juce::Justification::centred, false);
+    g.setColour (colourFor (zoneNext, control, controlHighlight));
+    g.drawText (utf8 ("\xe2\x80\xba"), box.withX (box.getX() + 366.0f).withWidth (arrowWidth),
+                juce::Justification::centred, false);
+
+    const auto nameFont = font (14.0f, 0.12f);
+    const auto text = displayedName();
+    const auto tag = categoryTag();
+    const juce::Rectangle<float> textArea (box.getX() + 38.0f, box.getY(), nameTextWidth, box.getHeight());
+    const auto tagWidth = tag.isEmpty() ? 0.0f : lineWidth (nameFont, tag);
+    const auto textWidth = tag.isEmpty() ? 0.0f : lineWidth (nameFont, text);
+    g.setFont (nameFont);
+
+    if (tag.isNotEmpty() && tagWidth + textWidth <= nameTextWidth)
+    {
+        const auto left = textArea.getX() + (nameTextWidth - tagWidth - textWidth) / 2.0f;
+        g.setColour (colourFor (zoneName, dimLegend, dimLegendHighlight));
+        g.drawText (tag, juce::Rectangle<float> (left, textArea.getY(), tagWidth, textArea.getHeight()),
+                    juce::Justification::centredLeft, false);
+        g.setColour (colourFor (zoneName, nameColour, nameHighlight));
+        g.drawText (text, juce::Rectangle<float> (left + tagWidth, textArea.getY(), textWidth, textArea.getHeight()),
+                    juce::Justification::centredLeft, false);
+    }
+    else
+    {
+        g.setColour (colourFor (zoneName, nameColour, nameHighlight));
+        g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centred, 1, 0.75f);
+    }
+
+    g.setColour (colourFor (zoneSave, control, controlHighlight));
+    g.setFont (font (12.0f, 0.22f));
+    g.drawText ("SAVE", juce::Rectangle<float> (x0 + 514.0f, 0.0f, 58.0f, hb), juce::Justification::centred, false);
+
+    g.setColour (colourFor (zoneMenu, control, controlHighlight));
+    g.setFont (font (18.0f));
+    g.drawText (middleDots, juce::Rectangle<float> (x0 + 572.0f, 0.0f, 38.0f, hb), juce::Justification::centred, false);
+
+    const auto top = (hb - 22.0f) / 2.0f;
+    g.setColour (colourFor (zoneHelp, control, controlHighlight));
+    g.drawEllipse (juce::Rectangle<float> (w - 43.0f + 0.7f, top + 0.7f, 20.6f, 20.6f), 1.4f);
+    g.setFont (font (13.0f));
+    g.drawText ("?", juce::Rectangle<float> (w - 43.0f + 0.3f, top + 0.5f, 22.0f, 22.0f), juce::Justification::centred,
+                false);
+}
+
+void PresetBar::mouseMove (const juce::MouseEvent&)
+{
+    repaint();
+}
+
+void PresetBar::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
+
+    switch (zoneAt (e.position))
+    {
+        case zonePrevious:
+            presets.step (-1);
+            break;
+        case zoneNext:
+            presets.step (1);
+            break;
+        case zoneName:
+            showList();
+            break;
+        case zoneSave:
+            if (const auto entry = currentUserEntry())
+            {
+                // Overwrite at once only when the name leads back to this very file; a file renamed
+                // on disk keeps its old preset name, which may belong to another file by now.
+                const auto target = presetFileIn (PresetManager::folderFor (presets.product),
+                                                  PresetManager::legalName (entry->name));
+                if (target.getFullPathName().equalsIgnoreCase (entry->file.getFullPathName()))
+                    report (presets.save (entry->name));
+                else
+                    saveNamed (entry->name);
+            }
+            else
+            {
+                saveAs();
+            }
+            break;
+        case zoneMenu:
+            showMenu();
+            break;
+        case zoneHelp:
+            if (getParentComponent() != nullptr)
+                openTips();
+            break;
+        default:
+            break;
+    }
+
+    repaint();
+}
+
+void PresetBar::timerCallback()
+{
+    const auto modified = presets.isModified();
+    juce::String current;
+    {
+        const juce::ScopedLock sl (presets.lock);
+        current = presets.currentName;
+    }
+
+    if (modified != shownModified || current != shownName)
+    {
+        shownModified = modified;
+        shownName = current;
+        repaint();
+    }
+}
+
+void PresetBar::showList()
+{
+    auto entries = presets.list();
+    const auto currentCat = currentCategory();
+    const auto modified = presets.isModified();
+
+    juce::PopupMenu menu;
+    juce::String lastSection;
+    bool anyHeader = false;
+    juce::StringArray categoryOrder;
+    std::map<juce::String, juce::PopupMenu> categoryMenus;
+
+    const auto flushCategories = [&]
+    {
+        for (const auto& category : categoryOrder)
+            menu.addSubMenu (category, categoryMenus[category], true, nullptr, currentCat == category && ! modified);
+        categoryOrder.clear();
+        categoryMenus.clear();
+    };
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+        const auto id = (int) i + 1;
+        const auto category = juce::isPositiveAndBelow (entry.index, (int) presets.factory.size())
+                                  ? presets.factory[(size_t) entry.index].category
+                                  : juce::String();
+
+        if (category.isNotEmpty())
+        {
+            if (! categoryOrder.contains (category))
+                categoryOrder.add (category);
+            categoryMenus[category].addItem (id, entry.name, true, isCurrent (entry));
+            continue;
+        }
+
+        if (! anyHeader || entry.section != lastSection)
+        {
+            if (entry.section != "Factory")
+                flushCategories();
+
+            menu.addSectionHeader (entry.section == "Factory" ? juce::String ("Factory presets")
+                                   : entry.section == "User"  ? juce::String ("User")
+                                                              : "From " + entry.section);
+            lastSection = entry.section;
+            anyHeader = true;
+        }
+
+        menu.addItem (id, entry.name, true, isCurrent (entry));
+    }
+
+    flushCategories();
+
+    showMenuAsync (menu, menuOptions (nameBox()),
+                   [safe = juce::Component::SafePointer<PresetBar> (this), entries] (int result)
+                   {
+                       if (safe == nullptr || result <= 0 || result > (int) entries.size())
+                           return;
+
+                       auto& bar = *safe;
+                       const auto& entry = entries[(size_t) result - 1];
+                       if (entry.index >= 0)
+                       {
+                           bar.presets.loadFactory (entry.index);
+                       }
+                       else if (! bar.presets.loadFile (entry.file))
+                       {
+                           bar.showDialog (box ("Preset not loaded",
+                                                quoted (entry.name)
+                                                    + " couldn't be read. The file may be damaged or from a newer version.",
+                                                juce::MessageBoxIconType::WarningIcon, { "OK" }),
+                                           nullptr);
+                           bar.repaint();
+                           return;
+                       }
+
+                       if (bar.presets.onChange)
+                           bar.presets.onChange();
+                       bar.repaint();
+                   });
+}
+
+void PresetBar::showMenu()
+{
+    const auto userEntry = currentUserEntry();
+
+    juce::PopupMenu menu;
+    if (versionText.isNotEmpty())
+    {
+        menu.addItem (4, versionText, false);
+        menu.addSeparator();
+    }
+
+    menu.addItem (1, "Save as...");
+    if (userEntry)
+        menu.addItem (2, "Delete " + quoted (userEntry->name));
+    else
+        menu.addItem (2, "Delete", false);
+    menu.addItem (3, "Show presets folder");
+
+    if (onSize)
+    {
+        juce::PopupMenu sizes;
+        for (const auto percent : { 100, 125, 150 })
+            sizes.addItem (100 + percent, juce::String (percent) + "%", true, sizePercent == percent);
+        menu.addSeparator();
+        menu.addSubMenu ("Size", sizes);
+    }
+
+    const auto x0 = ((float) getWidth() - clusterWidth) / 2.0f;
+    const juce::Rectangle<float> area (x0 + 572.0f, 0.0f, 38.0f, (float) getHeight() - ruleHeight);
+
+    showMenuAsync (menu, menuOptions (area),
+                   [safe = juce::Component::SafePointer<PresetBar> (this), userEntry] (int result)
+                   {
+                       if (safe == nullptr)
+                           return;
+
+                       auto& bar = *safe;
+                       if (result == 1)
+                       {
+                           bar.saveAs();
+                       }
+                       else if (result == 2)
+                       {
+                           if (userEntry)
+                               bar.confirmDelete (*userEntry);
+                       }
+                       else if (result == 3)
+                       {
+                           const auto folder = PresetManager::folderFor (bar.presets.product);
+                           if (! folder.isDirectory())
+                               folder.createDirectory();
+                           if (bar.revealFolder)
+                               bar.revealFolder (folder);
+                       }
+                       else if (result > 100)
+                       {
+                           bar.sizePercent = result - 100;
+                           if (bar.onSize)
+                               bar.onSize (bar.sizePercent);
+                       }
+                   });
+}
+
+void PresetBar::saveAs()
+{
+    const auto userEntry = currentUserEntry();
+    auto dialog = box ("Save preset", "Name for this preset:", juce::MessageBoxIconType::NoIcon, { "Save", "Cancel" });
+    dialog.asksForName = true;
+    dialog.initialName = userEntry ? userEntry->name : juce::String();
+
+    showDialog (dialog,
+                [safe = juce::Component::SafePointer<PresetBar> (this)] (int result, const juce::String& typedName)
+                {
+                    if (safe != nullptr && result == 1)
+                        safe->saveNamed (typedName);
+                });
+}
+
+void PresetBar::saveNamed (const juce::String& typedName)
+{
+    const auto cleaned = PresetManager::legalName (typedName);
+    const auto target = presetFileIn (PresetManager::folderFor (presets.product), cleaned);
+
+    if (cleaned.isNotEmpty() && target.existsAsFile()
+        && ! target.getFullPathName().equalsIgnoreCase (presets.currentUserFile().getFullPathName()))
+    {
+        showDialog (box ("Replace preset", quoted (target.getFileNameWithoutExtension()) + " already exists. Replace it?",
+                         juce::MessageBoxIconType::QuestionIcon, { "Replace", "Cancel" }),
+                    [safe = juce::Component::SafePointer<PresetBar> (this), typedName] (int result, const juce::String&)
+                    {
+                        if (safe == nullptr || result != 1)
+                            return;
+                        safe->report (safe->presets.save (typedName));
+                        safe->repaint();
+                    });
+        return;
+    }
+
+    report (presets.save (typedName));
+    repaint();
+}
+
+void PresetBar::confirmDelete (const PresetManager::Entry& entry)
+{
+    showDialog (box ("Delete preset", "Delete " + quoted (entry.name) + "? This can't be undone.",
+                     juce::MessageBoxIconType::QuestionIcon, { "Delete", "Cancel" }),
+                [safe = juce::Component::SafePointer<PresetBar> (this), entry] (int result, const juce::String&)
+                {
+                    if (safe == nullptr || result != 1)
+                        return;
+
+                    auto& bar = *safe;
+                    const auto wasCurrent = bar.isCurrent (entry);
+                    if (entry.index < 0 && entry.file.isAChildOf (PresetManager::folderFor (bar.presets.product))
+                        && entry.file.deleteFile())
+                    {
+                        if (wasCurrent)
+                        {
+                            const juce::ScopedLock sl (bar.presets.lock);
+                            bar.presets.currentName = {};
+                            bar.presets.currentIndex = -1;
+                            bar.presets.currentFile = juce::File();
+                        }
+
+                        if (bar.presets.onChange)
+                            bar.presets.onChange();
+                    }
+                    else
+                    {
+                        bar.report (juce::Result::fail ("Couldn't delete " + entry.file.getFullPathName()
+                                                        + ". The folder may be read-only."));
+                    }
+                    bar.repaint();
+                });
+}
+
+void PresetBar::report (const juce::Result& result)
+{
+    if (result.failed())
+        showDialog (box ("Preset", result.getErrorMessage(), juce::MessageBoxIconType::WarningIcon, { "OK" }), nullptr);
+}
+
+void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
+{
+    if (dialog.asksForName)
+    {
+        auto window = std::make_unique<juce::AlertWindow> (dialog.title, dialog.message, dialog.icon, this);
+        window->addTextEditor ("name", dialog.initialName);
+        window->addButton (dialog.buttons[0], 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton (dialog.buttons[1], 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        juce::Component::SafePointer<juce::AlertWindow> safeWindow (window.get());
+        // The modal manager deletes the window once the callback has read the typed name.
+        window.release()->enterModalState (true,
+                                           juce::ModalCallbackFunction::create (
+                                               [safeWindow, callback] (int result)
+                                               {
+                                                   juce::String typed;
+                                                   if (safeWindow != nullptr)
+                                                       if (auto* editor = safeWindow->getTextEditor ("name"))
+                                                           typed = editor->getText();
+                                                   if (callback)
+                                                       callback (result, typed);
+                                               }),
+                                           true);
+        return;
+    }
+
+    auto modalCallback = juce::ModalCallbackFunction::create ([callback] (int result)
+                                                              {
+                                                                  if (callback)
+                                                                      callback (result, {});
+                                                              });
+
+    if (dialog.buttons.size() >= 2)
+        juce::AlertWindow::showOkCancelBox (dialog.icon, dialog.title, dialog.message, dialog.buttons[0],
+                                            dialog.buttons[1], this, modalCallback);
+    else
+        juce::AlertWindow::showMessageBoxAsync (dialog.icon, dialog.title, dialog.message, dialog.buttons[0], this,
+                                                modalCallback);
+}
+
+void PresetBar::openTips()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    auto panel = std::make_unique<TipsPanel>();
+    panel->typeface = typeface;
+    panel->text.tips = tips;
+    panel->text.sections = sections;
+    panel->text.typeface = typeface;
+    tipsPanel = std::move (panel);
+
+    const auto transform = getTransform();
+    tipsPanel->setTransform (transform);
+    tipsPanel->setBounds (
+        parent->getLocalBounds().toFloat().transformedBy (transform.inverted()).getSmallestIntegerContainer());
+
+    tipsPanel->setVisible (true);
+    parent->addChildComponent (tipsPanel.get());
+    tipsPanel->grabKeyboardFocus();
+}
+} // namespace quorvane::presets

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "presets/PresetManager.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvane::presets
+{
+/** The strip above the faceplate: preset name with arrows, the preset list, SAVE, the options
+    menu and the help button.
+
+    Every menu and dialog is asynchronous and goes through `showMenuAsync` and `showDialog`, which
+    the bar fills with the framework's own; their callbacks do nothing once the bar is gone. */
+class PresetBar : public juce::Component,
+                  public juce::Timer
+{
+public:
+    struct Tip
+    {
+        juce::String label;
+        juce::String text;
+    };
+
+    struct Section
+    {
+        juce::String title;
+        std::vector<Tip> tips;
+    };
+
+    class HelpText;
+    class TipsPanel;
+
+    enum Zone
+    {
+        zoneNone = 0,
+        zonePrevious = 1,
+        zoneName = 2,
+        zoneNext = 3,
+        zoneSave = 4,
+        zoneMenu = 5,
+        zoneHelp = 6
+    };
+
+    /** A question or message box. A name field is shown when `asksForName` is set; the first
+        button answers 1 and the second 0. */
+    struct Dialog
+    {
+        juce::String title;
+        juce::String message;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+        juce::StringArray buttons;
+        bool asksForName = false;
+        juce::String initialName;
+    };
+
+    using MenuCallback = std::function<void (int result)>;
+    using DialogCallback = std::function<void (int result, const juce::String& typedName)>;
+
+    PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypeface);
+    ~PresetBar() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    int zoneAt (juce::Point<float> position) const;
+    std::optional<PresetManager::Entry> currentUserEntry() const;
+    juce::PopupMenu::Options menuOptions (juce::Rectangle<float> area);
+    void showList();
+    void showMenu();
+    void saveAs();
+    void saveNamed (const juce::String& typedName);
+    void confirmDelete (const PresetManager::Entry& entry);
+    void report (const juce::Result& result);
+
+    /** The name as the name box draws it: capitals, " *" once the poll has seen a change, or a
+        dash when there is no current preset. */
+    juce::String displayedName() const;
+    /** The category tag drawn before a factory preset's name, or empty. */
+    juce::String categoryTag() const;
+    juce::Rectangle<float> nameBox() const;
+    juce::Font font (float pointHeight, float kerning = 0.0f) const;
+
+    std::function<void (int)> onSize;
+    int sizePercent = 100;
+    std::vector<Tip> tips;
+    std::vector<Section> sections;
+    PresetManager& presets;
+    juce::Typeface::Ptr typeface;
+    juce::String versionText;
+    std::unique_ptr<TipsPanel> tipsPanel;
+    bool shownModified = false;
+    juce::String shownName;
+
+    std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, MenuCallback)> showMenuAsync;
+    std::function<void (const Dialog&, DialogCallback)> showDialog;
+    /** Opens a folder in the desktop's file browser; quietly does nothing without a desktop. */
+    std::function<void (const juce::File&)> revealFolder;
+
+private:
+    bool isCurrent (const PresetManager::Entry& entry) const;
+    juce::String currentCategory() const;
+    void openTips();
+    void showDialogNow (const Dialog& dialog, DialogCallback callback);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};
+} // namespace quorvane::presets
