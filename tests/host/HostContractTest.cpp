@@ -169,7 +169,7 @@ TEST_P (HostContract, RandomStateRestoresIntoAFreshInstanceByteForByte)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostContract,
                           testing::Values (Format { "VST3", QUORVANE_TEST_VST3 }, Format { "LV2", QUORVANE_TEST_LV2 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (ProcessWide, UpdateCheckHolderLivesExactlyAsLongAsTheLastProcessor)
 {
