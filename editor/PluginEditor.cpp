@@ -167,10 +167,15 @@ void QuorvaneEffectsAudioProcessorEditor::Faceplate::paintOverChildren (juce::Gr
 
 //==============================================================================
 QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (QuorvaneEffectsAudioProcessor& p)
+    : QuorvaneEffectsAudioProcessorEditor (p, juce::String::fromUTF8 (BinaryData::layout_json, BinaryData::layout_jsonSize))
+{
+}
+
+QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (QuorvaneEffectsAudioProcessor& p, const juce::String& layoutJson)
     : juce::AudioProcessorEditor (p),
       quorvaneProcessor (p),
       lookAndFeel (makeFaceplateTypeface()),
-      layout (FaceplateLayout::parse (juce::String::fromUTF8 (BinaryData::layout_json, BinaryData::layout_jsonSize))),
+      layout (FaceplateLayout::parse (layoutJson)),
       serialLegend ("SERIAL QVH00022", lookAndFeel.typeface),
       updateNotice (p.getUpdateCheck(), lookAndFeel.typeface)
 {
@@ -358,6 +363,8 @@ void QuorvaneEffectsAudioProcessorEditor::applySize (int percent)
 {
     const auto w = layout.width;
     const auto aspect = editorAspect (layout);
+    if (w <= 0.0f || aspect <= 0.0f)
+        return;
 
     setResizable (true, true);
     setResizeLimits (juce::roundToInt (0.625f * w), juce::roundToInt (0.625f * w / aspect),

@@ -80,6 +80,8 @@ public:
     };
 
     explicit QuorvaneEffectsAudioProcessorEditor (QuorvaneEffectsAudioProcessor&);
+    /** An editor for another layout document than the embedded one (tests and tools). */
+    QuorvaneEffectsAudioProcessorEditor (QuorvaneEffectsAudioProcessor&, const juce::String& layoutJson);
     ~QuorvaneEffectsAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
