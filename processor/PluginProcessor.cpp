@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "processor/Parameters.h"
 #include "processor/StateXml.h"
 #include "update/UpdateCheckHolder.h"
@@ -84,7 +85,7 @@ bool QuorvaneEffectsAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* QuorvaneEffectsAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvaneEffectsAudioProcessorEditor (*this);
 }
 
 int QuorvaneEffectsAudioProcessor::getNumPrograms()

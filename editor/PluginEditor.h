@@ -1,0 +1,131 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "editor/FaceplateLayout.h"
+#include "editor/FaceplateWidgets.h"
+#include "processor/PluginProcessor.h"
+#include "update/UpdateNotice.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvane::window
+{
+/** The window sizes offered, in percent of 0.75 × the layout width. */
+inline constexpr std::array<int, 3> choices { 100, 125, 150 };
+
+/** The per-user settings shared by every instance in the process (key "windowSize"). */
+juce::PropertiesFile& settings();
+
+/** The size a new editor opens at: the stored choice, else by the primary display's width. */
+int initialPercent (float layoutWidth);
+
+/** Replaces the primary display's user-area width in the first-size rule (tests only);
+    nullopt asks the desktop again. A width of 0 stands for "no display". */
+void overrideDisplayWidth (std::optional<int> width);
+} // namespace quorvane::window
+
+/** Stand-in for the preset strip above the faceplate until the real bar lands: the same place,
+    the same size plumbing. */
+class PresetStrip : public juce::Component
+{
+public:
+    PresetStrip();
+    void paint (juce::Graphics&) override;
+
+    int sizePercent = 100;
+    std::function<void (int)> onSize;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStrip)
+};
+
+class QuorvaneEffectsAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                            private juce::Timer
+{
+public:
+    static constexpr juce::uint32 backdrop = 0xFF140D10;
+    static constexpr int stripHeight = 54;
+    static constexpr int tickIntervalMs = 33;
+
+    /** The faceplate picture, parent of every faceplate widget. */
+    class Faceplate : public juce::Component
+    {
+    public:
+        Faceplate();
+        void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
+
+        juce::Image background;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
+    };
+
+    /** A knob that shows another printed scale, and drives another parameter, while a switch
+        parameter selects it. */
+    struct DualScale
+    {
+        FaceplateKnob* knob = nullptr;
+        size_t attachmentIndex = 0;
+        std::atomic<float>* switchValue = nullptr;
+        float showFrom1 = 0.5f, showFrom2 = 1.0e9f, showFrom3 = 1.0e9f;
+        std::array<juce::String, 4> params;
+        juce::String currentParam;
+    };
+
+    explicit QuorvaneEffectsAudioProcessorEditor (QuorvaneEffectsAudioProcessor&);
+    /** An editor for another layout document than the embedded one (tests and tools). */
+    QuorvaneEffectsAudioProcessorEditor (QuorvaneEffectsAudioProcessor&, const juce::String& layoutJson);
+    ~QuorvaneEffectsAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** Attaches every switchable knob to the scale its switch selects now. */
+    void updateScales();
+
+    /** Stores a window size choice and applies it (the preset strip's size menu). */
+    void applySizeChoice (int percent);
+
+    // Inspection, for tests and tools.
+    Faceplate& getFaceplate() noexcept { return faceplate; }
+    const FaceplateLayout& getLayout() const noexcept { return layout; }
+    FaceplateKnob* findKnob (const juce::String& layoutParam) const;
+    ChromeSwitch* findSwitch (const juce::String& param) const;
+    const std::vector<std::unique_ptr<FaceplateKnob>>& getKnobs() const noexcept { return knobs; }
+    const std::vector<std::unique_ptr<InButton>>& getInButtons() const noexcept { return inButtons; }
+    const std::vector<std::unique_ptr<ChromeSwitch>>& getSwitches() const noexcept { return switches; }
+    float getLampLevel() const noexcept { return lampLevel; }
+    PresetStrip& getPresetStrip() noexcept { return presetStrip; }
+
+private:
+    void applySize (int percent);
+    void animateLamp();
+
+    QuorvaneEffectsAudioProcessor& quorvaneProcessor;
+
+    FaceplateLookAndFeel lookAndFeel;
+    FaceplateLayout layout;
+    Faceplate faceplate;
+    std::vector<std::unique_ptr<FaceplateKnob>> knobs;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<InButton>> inButtons;
+    std::vector<std::unique_ptr<ChromeSwitch>> switches;
+    std::vector<DualScale> dualScales;
+    std::atomic<float>* bypassValue = nullptr;
+    float lampLevel = 1.0f;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    PrintedLegend serialLegend;
+    quorvane::update::UpdateNotice updateNotice;
+    juce::TooltipWindow tooltipWindow { this };
+    PresetStrip presetStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEffectsAudioProcessorEditor)
+};

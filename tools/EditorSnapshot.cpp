@@ -1,0 +1,92 @@
+// Paints the real editor, widgets and all, into PNG files at the three window sizes:
+// editor-100.png (1200 × 580), editor-125.png (1500 × 726) and editor-150.png (1800 × 871).
+//
+//   quorvane_editor_snapshot [--sync] <output folder>
+//
+// --sync opens the editor with the TEMPO lever on SYNC (the speed knob on its note scale).
+// Needs a display (run under xvfb-run on a headless machine). The user's own folders are never
+// touched: HOME points at a temporary folder whose fresh update cache keeps the check offline.
+
+#include <JuceHeader.h>
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "update/UpdateCheck.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto sync = argc > 1 && juce::String (argv[1]) == "--sync";
+    if (sync)
+    {
+        --argc;
+        ++argv;
+    }
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: quorvane_editor_snapshot [--sync] <output folder>\n");
+        return 2;
+    }
+    const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+
+    char pattern[] = "/tmp/quorvane-snapshot-home-XXXXXX";
+    const auto* home = mkdtemp (pattern);
+    if (home == nullptr)
+        return 1;
+    setenv ("HOME", home, 1);
+    for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        unsetenv (var);
+
+    auto result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+
+        const auto cache = quorvane::update::UpdateCheck::defaultCacheFile();
+        cache.getParentDirectory().createDirectory();
+        cache.replaceWithText (juce::String (quorvane::update::UpdateCheck::currentTimeMs()) + "\n");
+
+        if (! outputDir.createDirectory())
+        {
+            std::fprintf (stderr, "quorvane_editor_snapshot: cannot create %s\n", argv[1]);
+            result = 1;
+        }
+        else
+        {
+            QuorvaneEffectsAudioProcessor processor;
+            if (sync)
+                if (auto* p = processor.parameters.getParameter ("tremoloSync"))
+                    p->setValueNotifyingHost (1.0f);
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            const auto aspect = 1600.0f / 774.0f;
+            for (const auto percent : quorvane::window::choices)
+            {
+                const auto width = juce::roundToInt ((float) percent * 0.75f / 100.0f * 1600.0f);
+                editor->setSize (width, juce::roundToInt ((float) width / aspect));
+                const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+                const auto file = outputDir.getChildFile ("editor-" + juce::String (percent) + ".png");
+                if (! writePng (image, file))
+                {
+                    std::fprintf (stderr, "quorvane_editor_snapshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
+                    result = 1;
+                }
+            }
+            editor.reset();
+        }
+    }
+
+    juce::File (home).deleteRecursively();
+    return result;
+}
