@@ -112,17 +112,6 @@ int initialPercent (float layoutWidth)
 } // namespace quorvane::window
 
 //==============================================================================
-PresetStrip::PresetStrip()
-{
-    setOpaque (true);
-}
-
-void PresetStrip::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xFF0B0709));
-}
-
-//==============================================================================
 QuorvaneEffectsAudioProcessorEditor::Faceplate::Faceplate()
 {
     background = resourceImage ("panel_bg_jpg");
@@ -177,7 +166,8 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
       lookAndFeel (makeFaceplateTypeface()),
       layout (FaceplateLayout::parse (layoutJson)),
       serialLegend ("SERIAL QVH00022", lookAndFeel.typeface),
-      updateNotice (p.getUpdateCheck(), lookAndFeel.typeface)
+      updateNotice (p.getUpdateCheck(), lookAndFeel.typeface),
+      presetBar (p.presetManager, lookAndFeel.typeface)
 {
     auto& tree = quorvaneProcessor.parameters;
 
@@ -262,14 +252,18 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
     updateNotice.setBounds (74, 115, 230, 20);
     faceplate.addAndMakeVisible (updateNotice);
 
-    presetStrip.setBounds (0, 0, juce::roundToInt (layout.width), stripHeight);
-    addAndMakeVisible (presetStrip);
+    auto help = quorvane::presets::helpContent();
+    presetBar.tips = std::move (help.tips);
+    presetBar.sections = std::move (help.sections);
+    presetBar.versionText = "Version " QUORVANE_VERSION " (QVH00022)";
+    presetBar.setBounds (0, 0, juce::roundToInt (layout.width), stripHeight);
+    addAndMakeVisible (presetBar);
 
     startTimer (tickIntervalMs);
 
     const auto percent = quorvane::window::initialPercent (layout.width);
-    presetStrip.sizePercent = percent;
-    presetStrip.onSize = [this] (int chosen) { applySizeChoice (chosen); };
+    presetBar.sizePercent = percent;
+    presetBar.onSize = [this] (int chosen) { applySizeChoice (chosen); };
     applySize (percent);
 }
 
@@ -291,7 +285,7 @@ void QuorvaneEffectsAudioProcessorEditor::resized()
     const auto transform = juce::AffineTransform::scale ((float) getWidth() / layout.width,
                                                          (float) getHeight() / (layout.height + (float) stripHeight));
     faceplate.setTransform (transform);
-    presetStrip.setTransform (transform);
+    presetBar.setTransform (transform);
 }
 
 void QuorvaneEffectsAudioProcessorEditor::timerCallback()
@@ -384,7 +378,7 @@ void QuorvaneEffectsAudioProcessorEditor::applySizeChoice (int percent)
     if (file.needsToBeSaved())
         file.saveIfNeeded();
 
-    presetStrip.sizePercent = percent;
+    presetBar.sizePercent = percent;
     applySize (percent);
 }
 

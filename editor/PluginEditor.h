@@ -2,6 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include "presets/HelpText.h"
+#include "presets/PresetBar.h"
+
 #include "editor/FaceplateLayout.h"
 #include "editor/FaceplateWidgets.h"
 #include "processor/PluginProcessor.h"
@@ -29,21 +32,6 @@ int initialPercent (float layoutWidth);
     nullopt asks the desktop again. A width of 0 stands for "no display". */
 void overrideDisplayWidth (std::optional<int> width);
 } // namespace quorvane::window
-
-/** Stand-in for the preset strip above the faceplate until the real bar lands: the same place,
-    the same size plumbing. */
-class PresetStrip : public juce::Component
-{
-public:
-    PresetStrip();
-    void paint (juce::Graphics&) override;
-
-    int sizePercent = 100;
-    std::function<void (int)> onSize;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStrip)
-};
 
 class QuorvaneEffectsAudioProcessorEditor : public juce::AudioProcessorEditor,
                                             private juce::Timer
@@ -103,7 +91,7 @@ public:
     const std::vector<std::unique_ptr<InButton>>& getInButtons() const noexcept { return inButtons; }
     const std::vector<std::unique_ptr<ChromeSwitch>>& getSwitches() const noexcept { return switches; }
     float getLampLevel() const noexcept { return lampLevel; }
-    PresetStrip& getPresetStrip() noexcept { return presetStrip; }
+    quorvane::presets::PresetBar& getPresetBar() noexcept { return presetBar; }
 
 private:
     void applySize (int percent);
@@ -125,7 +113,7 @@ private:
     PrintedLegend serialLegend;
     quorvane::update::UpdateNotice updateNotice;
     juce::TooltipWindow tooltipWindow { this };
-    PresetStrip presetStrip;
+    quorvane::presets::PresetBar presetBar;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEffectsAudioProcessorEditor)
 };

@@ -28,7 +28,7 @@ TEST_F (EditorTest, PaintsTheFaceplateAtEverySize)
     ASSERT_TRUE (snapshotFolder().createDirectory());
     for (const auto percent : quorvane::window::choices)
     {
-        editor->getPresetStrip().onSize (percent);
+        editor->getPresetBar().onSize (percent);
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         const auto file = snapshotFolder().getChildFile ("editor-" + juce::String (percent) + ".png");
         file.deleteFile();

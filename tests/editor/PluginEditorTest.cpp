@@ -71,14 +71,14 @@ TEST_F (EditorTest, FirstWindowSize)
         open();
         EXPECT_EQ (editor->getWidth(), c.width) << c.name;
         EXPECT_EQ (editor->getHeight(), c.height) << c.name;
-        EXPECT_EQ (editor->getPresetStrip().sizePercent, c.width * 100 / 1200) << c.name;
+        EXPECT_EQ (editor->getPresetBar().sizePercent, c.width * 100 / 1200) << c.name;
     }
 }
 
 TEST_F (EditorTest, ChosenSizeIsStoredForTheNextEditor)
 {
     open();
-    editor->getPresetStrip().onSize (150);
+    editor->getPresetBar().onSize (150);
     EXPECT_EQ (editor->getWidth(), 1800);
     EXPECT_EQ (editor->getHeight(), 871);
 
@@ -112,7 +112,7 @@ TEST_F (EditorTest, ResizeLimitsKeepTheProportion)
     const auto t = editor->getFaceplate().getTransform();
     EXPECT_NEAR (t.mat00, 1.5f, 1.0e-6);
     EXPECT_NEAR (t.mat11, 1161.0f / 774.0f, 1.0e-6);
-    EXPECT_EQ (editor->getPresetStrip().getTransform(), t);
+    EXPECT_EQ (editor->getPresetBar().getTransform(), t);
 }
 
 TEST_F (EditorTest, LayoutEntryWithoutAParameterGetsNoWidget)
