@@ -77,6 +77,8 @@ public:
     void saveNamed (const juce::String& typedName);
     void confirmDelete (const PresetManager::Entry& entry);
     void report (const juce::Result& result);
+    /** Opens the help overlay over the bar's parent (the "?" button does this). */
+    void openTips();
 
     /** The name as the name box draws it: capitals, " *" once the poll has seen a change, or a
         dash when there is no current preset. */
@@ -105,7 +107,6 @@ public:
 private:
     bool isCurrent (const PresetManager::Entry& entry) const;
     juce::String currentCategory() const;
-    void openTips();
     void showDialogNow (const Dialog& dialog, DialogCallback callback);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)

@@ -7,7 +7,8 @@ bash "$here/scripts/setup.sh"
 
 dir="$here/build"
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -- \
-  QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_LV2 QuorvaneHarmonicTremolo_Standalone quorvane_host_check
+  QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_LV2 QuorvaneHarmonicTremolo_Standalone quorvane_host_check \
+  quorvane_editor_snapshot
 
 artefacts="$dir/QuorvaneHarmonicTremolo_artefacts/Release"
 name="Quorvane Harmonic Tremolo"
@@ -20,3 +21,14 @@ echo "installed: $HOME/.lv2/$name.lv2"
 echo "standalone: $artefacts/Standalone/$name"
 
 xvfb-run -a "$dir/quorvane_host_check" "$HOME/.vst3/$name.vst3" "$HOME/.lv2/$name.lv2"
+
+# The editor as a host shows it: painted at 100, 125 and 150 %, with the help overlay and with the
+# preset list open, then the Standalone application in a real window on a virtual display.
+shots="$dir/screenshots"
+xvfb-run -a -s "-screen 0 1920x1080x24" "$dir/quorvane_editor_snapshot" "$shots"
+xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+  "$1" & app=$!
+  sleep 5
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$2/standalone.png"
+  kill $app; wait $app 2>/dev/null || true' standalone "$artefacts/Standalone/$name" "$shots"
+echo "screenshots: $(ls "$shots" | tr '\n' ' ')in $shots"

@@ -11,7 +11,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
   libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-apps netpbm
 )
 # A machine may carry its own Node.js; Debian's is only needed where none is.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,7 +1,9 @@
 // Paints the real editor, widgets and all, into PNG files at the three window sizes:
-// editor-100.png (1200 × 580), editor-125.png (1500 × 726) and editor-150.png (1800 × 871).
+// editor-100.png (1200 × 580), editor-125.png (1500 × 726) and editor-150.png (1800 × 871), then
+// at 125 % editor-help.png (the help overlay open) and editor-presets.png (the preset list open:
+// the menu is a window of its own, painted into the picture where it stands on screen).
 //
-//   quorvane_editor_snapshot [--sync] <output folder>
+//   quorvane_editor_snapshot [--sync] <output folder>      (under xvfb-run on a headless machine)
 //
 // --sync opens the editor with the TEMPO lever on SYNC (the speed knob on its note scale).
 // Needs a display (run under xvfb-run on a headless machine). The user's own folders are never
@@ -16,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+void internWindowManagerAtoms(); // BareDisplay.cpp
+
 namespace
 {
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -23,6 +27,23 @@ bool writePng (const juce::Image& image, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream stream (file);
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+/** The editor with every other window on the desktop (open menus) painted where it stands. */
+juce::Image snapshotWithWindows (juce::Component& editor)
+{
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    juce::Graphics g (image);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+        if (window == nullptr || window == &editor || ! window->isVisible())
+            continue;
+        const auto offset = window->getScreenPosition() - editor.getScreenPosition();
+        g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), offset.x, offset.y);
+    }
+    return image;
 }
 } // namespace
 
@@ -48,6 +69,8 @@ int main (int argc, char** argv)
     setenv ("HOME", home, 1);
     for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         unsetenv (var);
+
+    internWindowManagerAtoms();
 
     auto result = 0;
     {
@@ -82,6 +105,30 @@ int main (int argc, char** argv)
                     std::fprintf (stderr, "quorvane_editor_snapshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
                     result = 1;
                 }
+            }
+
+            // The help overlay, then the preset list, at the 125 % size.
+            auto* ours = dynamic_cast<QuorvaneEffectsAudioProcessorEditor*> (editor.get());
+            if (ours != nullptr)
+            {
+                editor->setSize (1500, 726);
+                ours->getPresetBar().openTips();
+                if (! writePng (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                                outputDir.getChildFile ("editor-help.png")))
+                    result = 1;
+                ours->getPresetBar().tipsPanel.reset();
+
+                editor->addToDesktop (0);
+                editor->setTopLeftPosition (40, 40);
+                editor->setVisible (true);
+                editor->toFront (true); // a menu closes at once unless this process has the focus
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // let the window map first
+                ours->getPresetBar().showList();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+                if (! writePng (snapshotWithWindows (*editor), outputDir.getChildFile ("editor-presets.png")))
+                    result = 1;
+                juce::PopupMenu::dismissAllActiveMenus();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
             }
             editor.reset();
         }
