@@ -144,8 +144,10 @@ TEST (BlockFrame, OneNanGivesZeroThereOnlyAndClearsNothing)
 
     EXPECT_EQ (ioA[0][1000], 0.0f);
     for (size_t i = 0; i < withNan.size(); ++i)
+    {
         if (i != 1000)
             ASSERT_EQ (ioA[0][i], ioB[0][i]) << i;
+    }
     EXPECT_EQ (a.lfoPhase, b.lfoPhase);
 }
 
