@@ -193,3 +193,38 @@ TEST (ProcessWide, UpdateCheckHolderLivesExactlyAsLongAsTheLastProcessor)
     }
     EXPECT_FALSE (quorvane::update::UpdateCheckHolder::isAlive());
 }
+
+TEST (HostContractEditor, EditorOpensAndClosesWhileAudioRuns)
+{
+    juce::String error;
+    auto plugin = quorvane::hosting::loadPlugin (juce::File (QUORVANE_TEST_VST3), 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 12; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_GT (editor->getWidth(), 900);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 12);
+    plugin->releaseResources();
+}

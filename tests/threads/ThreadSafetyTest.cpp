@@ -95,3 +95,32 @@ TEST (ThreadSafety, StateSavesWhileAutomationWritesParameters)
 
     EXPECT_GT (saves, 10);
 }
+
+#include "update/LoopbackServer.h"
+#include "update/UpdateNotice.h"
+#include "update/UpdateTestSupport.h"
+
+TEST (ThreadSafety, UpdateCheckFinishesWhileEditorsOpenAndClose)
+{
+    using namespace quorvane::test::updatecheck;
+    LoopbackServer server ({ 200, "Quorvane Harmonic Tremolo 9.0.0\n" });
+    TempFolder temp;
+    update::UpdateCheck check (testConfig (temp.folder.getChildFile ("update-check.txt"), server.siteUrl()));
+
+    QuorvaneEffectsAudioProcessor processor;
+    bool sawUpdate = false;
+    for (int round = 0; round < 40 && ! sawUpdate; ++round)
+    {
+        // The editor's own notice, and one on this check, which starts the thread the first time.
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        update::UpdateNotice notice (&check, nullptr);
+        notice.setBounds (0, 0, 230, 20);
+        test::pumpMessages (5);
+        sawUpdate = check.updateAvailable.load();
+    }
+    for (int i = 0; i < 400 && ! check.updateAvailable.load(); ++i)
+        test::pumpMessages (5);
+
+    EXPECT_TRUE (check.updateAvailable.load());
+    EXPECT_EQ (server.requestCount(), 1);
+}
