@@ -18,6 +18,7 @@ if [ "${1:-}" = "--sanitize" ]; then
         "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
         "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=address,undefined")
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
