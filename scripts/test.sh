@@ -31,7 +31,7 @@ if [ "${1:-}" = "--tsan" ]; then
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
         "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
         "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread")
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp"
   filter=(-R "ThreadSafety|Realtime|HostContract|UpdateCheck|Editor")
 fi
 
