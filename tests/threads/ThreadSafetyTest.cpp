@@ -1,4 +1,4 @@
-// Races the design allows, run for real: the thread-sanitizer tree (scripts/test.sh --tsan) shows
+// Races the plug-in allows, run for real: the thread-sanitizer tree (scripts/test.sh --tsan) shows
 // that none of them is a data race; the normal tree shows they settle correctly.
 
 #include "TestSupport.h"
