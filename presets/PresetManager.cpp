@@ -254,7 +254,10 @@ juce::Result PresetManager::save (const juce::String& name)
 
 bool PresetManager::loadFile (const juce::File& file)
 {
-    const auto document = juce::parseXML (file);
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return false;
+    const auto document = state::parseUtf8Xml (bytes.getData(), bytes.getSize());
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (rootTag))
         return false;
 

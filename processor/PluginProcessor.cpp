@@ -146,7 +146,7 @@ void QuorvaneEffectsAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 
 void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = quorvane::state::parseStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
 

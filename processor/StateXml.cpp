@@ -11,6 +11,37 @@ namespace
     }
 } // namespace
 
+std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numBytes)
+{
+    auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    if (numBytes >= 3 && (juce::uint8) bytes[0] == 0xef && (juce::uint8) bytes[1] == 0xbb && (juce::uint8) bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (bytes, (int) numBytes));
+}
+
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    if (length <= 0)
+        return {};
+
+    return parseUtf8Xml (static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, length));
+}
+
 int parseLeadingInt (const juce::String& text)
 {
     auto s = text.toStdString();

@@ -15,6 +15,15 @@ std::unique_ptr<juce::XmlElement> toXml (juce::AudioProcessorValueTreeState& tre
 void loadXml (juce::AudioProcessorValueTreeState& tree, int currentVersion, const Migration& migrate,
               juce::XmlElement xml);
 
+/** Parses outside bytes (a host's state, a preset file) as an XML document. Bytes that are not
+    valid UTF-8 are refused before the framework's parser sees them: it reads past the end of
+    text that ends inside a multi-byte sequence. An initial UTF-8 byte-order mark is allowed. */
+std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numBytes);
+
+/** The framework's XML-in-bytes block (magic, length, text, terminating 0) unwrapped and parsed;
+    null when the block is short, has the wrong magic or length, or its text does not parse. */
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
 /** atoi-like: leading blanks and a sign allowed, 0 for text that does not start with a number. */
 int parseLeadingInt (const juce::String& text);
 } // namespace quorvane::state

@@ -285,6 +285,12 @@ TEST_F (PresetManagerTest, DamagedOrForeignFilesAreRejectedAndChangeNothing)
         noise.append (&i, 1), static_cast<uint8_t*> (noise.getData())[i] = (uint8_t) random.nextInt (256);
     binary.replaceWithData (noise.getData(), noise.getSize());
     files.emplace_back ("binary", binary);
+    // Text ending inside a multi-byte sequence once made the framework's XML reader run past
+    // the end of its buffer.
+    auto badUtf8 = userFolder().getChildFile ("bad-utf8.quorvane-preset");
+    const std::string badBytes = std::string (good.toRawUTF8()) + "\xf0";
+    badUtf8.replaceWithData (badBytes.data(), badBytes.size());
+    files.emplace_back ("invalid UTF-8", badUtf8);
     auto folder = userFolder().getChildFile ("folder.quorvane-preset");
     folder.createDirectory();
     files.emplace_back ("folder", folder);

@@ -159,6 +159,20 @@ TEST (Processor, DamagedStateBlocksChangeNothing)
         damaged.emplace_back ("not XML", b);
     }
 
+    {
+        // Found by fuzzing: text ending inside a multi-byte sequence sent the framework's XML
+        // reader past the end of its buffer.
+        const std::string text = "<?xml version=\"1.0\"?><Parameters stateVersion=\"13\"/>\xf0";
+        juce::MemoryBlock b;
+        juce::MemoryOutputStream out (b, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        out.flush();
+        damaged.emplace_back ("invalid UTF-8", b);
+    }
+
     for (const auto& [name, block] : damaged)
     {
         SCOPED_TRACE (name);
