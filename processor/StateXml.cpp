@@ -1,5 +1,7 @@
 #include "processor/StateXml.h"
 
+#include <string_view>
+
 namespace quorvane::state
 {
 namespace
@@ -24,6 +26,15 @@ std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numByte
     }
 
     if (! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+        return {};
+
+    // A processing instruction after the declaration followed by text sends the framework's
+    // reader into an endless loop; our documents never carry one there.
+    const std::string_view text (bytes, numBytes);
+    auto start = text.find_first_not_of (" \t\r\n");
+    if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
+        start = text.find ("?>", start);
+    if (start != std::string_view::npos && text.find ("<?", start) != std::string_view::npos)
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (bytes, (int) numBytes));

@@ -33,7 +33,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t"
   echo "== $t (${seconds}s)"
   (cd "$dir" && "$dir/tests/fuzz/quorvane_fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
-      -max_len=65536 -rss_limit_mb=4096 ${dict:+-dict="$dict"} \
+      -max_len=65536 -rss_limit_mb=4096 -timeout=10 ${dict:+-dict="$dict"} \
       "$dir/corpus/$t" "$here/tests/fuzz/corpus/$t" > "$dir/fuzz-$t.log" 2>&1) || status=1
   grep -E "^Done|stat::number_of_executed_units|ERROR|invariant broken" "$dir/fuzz-$t.log" || true
 done

@@ -159,3 +159,25 @@ TEST (StateElement, LeadingIntegerParsesLikeAtoi)
                           Case { "12.9", 12 } })
         EXPECT_EQ (state::parseLeadingInt (c.text), c.value) << c.text;
 }
+
+TEST (StateElement, OutsideXmlThatTheFrameworkReaderCannotTakeIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool parses;
+    };
+    const Case cases[] = {
+        { "plain", "<?xml version=\"1.0\"?> <Parameters/>", true },
+        { "byte-order mark", "\xef\xbb\xbf<Parameters/>", true },
+        { "no declaration", "  <Parameters a=\"\xc3\xa9\"/>", true },
+        // Found by fuzzing: each of these made the framework's reader misbehave.
+        { "cut inside a multi-byte sequence", "<Parameters/>\xf0", false },
+        { "stray continuation byte", "<Parameters a=\"\x80\"/>", false },
+        { "instruction inside an element", "<Parameters><?x?>text</Parameters>", false },
+        { "second declaration", "<?xml version=\"1.0\"?><Parameters/><?xml?>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (state::parseUtf8Xml (c.bytes.data(), c.bytes.size()) != nullptr, c.parses) << c.what;
+}
