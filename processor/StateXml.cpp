@@ -1,5 +1,6 @@
 #include "processor/StateXml.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace quorvane::state
@@ -10,6 +11,38 @@ namespace
     {
         const auto t = text.trim().toLowerCase().trimCharactersAtStart ("+-");
         return t.startsWith ("nan") || t.startsWith ("inf") || ! std::isfinite (text.getDoubleValue());
+    }
+    /** Outside XML may repeat an attribute. The framework reads the first when asked but writes
+        the last when it saves, so a restore and the next save would disagree: keep the first. */
+    void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
+    {
+        juce::StringArray names, values;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (names.contains (element.getAttributeName (i)))
+                continue;
+            names.add (element.getAttributeName (i));
+            values.add (element.getAttributeValue (i));
+        }
+        if (names.size() != element.getNumAttributes())
+        {
+            element.removeAllAttributes();
+            for (int i = 0; i < names.size(); ++i)
+                element.setAttribute (names[i], values[i]);
+        }
+        for (auto* child : element.getChildIterator())
+            keepFirstOfRepeatedAttributes (*child);
+    }
+
+    /** The framework's number reader overflows on an exponent of many digits; such a value is
+        read here instead (it comes out infinite or zero) and written back as plain text. */
+    void tameHugeExponent (juce::XmlElement& child)
+    {
+        const auto text = child.getStringAttribute ("value");
+        const auto e = text.indexOfAnyOf ("eE");
+        if (e < 0 || text.substring (e + 1).trimCharactersAtStart ("+-0").retainCharacters ("0123456789").length() < 6)
+            return;
+        child.setAttribute ("value", std::strtod (text.toRawUTF8(), nullptr));
     }
 } // namespace
 
@@ -82,6 +115,11 @@ void loadXml (juce::AudioProcessorValueTreeState& tree, int currentVersion, cons
 {
     if (! xml.getTagName().equalsIgnoreCase (tree.state.getType().toString()))
         return;
+
+    keepFirstOfRepeatedAttributes (xml);
+    for (auto* child : xml.getChildIterator())
+        if (child->hasAttribute ("value"))
+            tameHugeExponent (*child);
 
     const auto stored = xml.hasAttribute ("stateVersion") ? parseLeadingInt (xml.getStringAttribute ("stateVersion"))
                                                           : 1;

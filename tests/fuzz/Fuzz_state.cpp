@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/StateXml.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    if (juce::AudioProcessor::getXmlFromBinary (data, (int) size) == nullptr && saved != before)
+    if (quorvane::state::parseStateBlock (data, (int) size) == nullptr && saved != before)
         quorvane::fuzz::fail ("a rejected block changed the state");
 
     QuorvaneEffectsAudioProcessor second;

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (1 << 18))
         return 0;
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // Downloaded and cached text reaches the check only through its decoder.
+    const auto text = UpdateCheck::decodeText (data, size);
     const auto version = UpdateCheck::findVersion (text, "Quorvane Harmonic Tremolo");
     if (version.isNotEmpty() && ! version.containsOnly ("0123456789."))
         quorvane::fuzz::fail ("a version with other characters");

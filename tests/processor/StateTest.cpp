@@ -181,3 +181,22 @@ TEST (StateElement, OutsideXmlThatTheFrameworkReaderCannotTakeIsRefused)
     for (const auto& c : cases)
         EXPECT_EQ (state::parseUtf8Xml (c.bytes.data(), c.bytes.size()) != nullptr, c.parses) << c.what;
 }
+
+TEST (StateElement, RepeatedAttributesAndGiantExponentsRoundTrip)
+{
+    // Both found by fuzzing host states: a repeated "value" was read one way and saved another,
+    // and an exponent of many digits overflowed the framework's number reader.
+    QuorvaneEffectsAudioProcessor first;
+    load (first, *element ("<Parameters stateVersion=\"13\">"
+                           "<PARAM id=\"tremoloSpeed\" value=\"4\" value=\"2\"/>"
+                           "<PARAM id=\"tremoloDepth\" value=\"1e99999999999\"/>"
+                           "<PARAM id=\"tremoloDrive\" value=\"3e-0000000000000002\"/>"
+                           "</Parameters>"));
+    EXPECT_FLOAT_EQ (test::plain (first, "tremoloSpeed"), 4.0f);
+    EXPECT_FLOAT_EQ (test::plain (first, "tremoloDepth"), 60.0f);
+    EXPECT_FLOAT_EQ (test::plain (first, "tremoloDrive"), 0.0f);
+
+    QuorvaneEffectsAudioProcessor second;
+    load (second, *state::toXml (first.parameters, 13));
+    EXPECT_FLOAT_EQ (test::plain (second, "tremoloSpeed"), 4.0f);
+}
