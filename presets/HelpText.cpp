@@ -1,17 +1,12 @@
 #include "presets/HelpText.h"
 
 #include "editor/Compat.h"
+#include "presets/StripColours.h"
 
 namespace quorvane::presets
 {
 namespace
 {
-    const juce::Colour labelColour { 0xffeba73a };
-    const juce::Colour textColour { 0xffecd6aa };
-    const juce::Colour frameColour { 0xff8c642d };
-    const juce::Colour ruleColour { 0xff3c2d1c };
-    const juce::Colour panelColour { 0xff0e0a0c };
-
     constexpr float headingHeight = 26.0f;
     constexpr float headingAdvance = 31.0f;
     constexpr float gutter = 36.0f;
@@ -26,8 +21,8 @@ juce::Font PresetBar::HelpText::font (float pointHeight, float kerning) const
 juce::AttributedString PresetBar::HelpText::tipBody (const Tip& tip) const
 {
     juce::AttributedString body;
-    body.append (tip.label + "   ", font (15.5f, 0.04f), labelColour);
-    body.append (tip.text, font (15.5f, 0.0f), textColour);
+    body.append (tip.label + "   ", font (15.5f, 0.04f), colours::legend);
+    body.append (tip.text, font (15.5f, 0.0f), colours::text);
     body.setLineSpacing (3.0f);
     body.setJustification (juce::Justification::left);
     body.setWordWrap (juce::AttributedString::byWord);
@@ -94,9 +89,9 @@ void PresetBar::HelpText::paint (juce::Graphics& g)
         if (block.isHeading)
         {
             g.setFont (font (14.0f, 0.3f));
-            g.setColour (frameColour);
+            g.setColour (colours::dimLegend);
             g.drawText (block.heading, block.area, juce::Justification::centredLeft, true);
-            g.setColour (ruleColour);
+            g.setColour (colours::rule);
             g.fillRect (block.area.withTop (block.area.getBottom() - 1.0f));
         }
         else if (block.body.getText().isNotEmpty() && block.area.getSmallestIntegerContainer().intersects (clip))
@@ -117,7 +112,7 @@ PresetBar::TipsPanel::TipsPanel()
     viewport.setViewedComponent (&text, false);
     viewport.setScrollBarsShown (true, false);
     viewport.setScrollBarThickness (8);
-    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, frameColour);
+    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, colours::dimLegend);
     viewport.setVisible (true);
     addChildComponent (viewport);
 }
@@ -146,12 +141,12 @@ void PresetBar::TipsPanel::paint (juce::Graphics& g)
 
     g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
 
-    g.setColour (panelColour);
+    g.setColour (colours::panel);
     g.fillRoundedRectangle (panel, 8.0f);
-    g.setColour (frameColour);
+    g.setColour (colours::dimLegend);
     g.drawRoundedRectangle ({ 40.7f, 30.7f, juce::jmax (pw - 1.4f, 0.0f), juce::jmax (ph - 1.4f, 0.0f) }, 8.0f, 1.4f);
 
-    g.setColour (labelColour);
+    g.setColour (colours::legend);
     g.setFont (compat::fontWithKerning (typeface, 17.0f, 0.32f));
     g.drawText ("HELP", juce::Rectangle<float> (70.0f, 46.0f, juce::jmax (pw - 60.0f, 0.0f), 28.0f),
                 juce::Justification::centredLeft, true);

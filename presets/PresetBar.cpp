@@ -2,20 +2,16 @@
 
 #include "editor/Compat.h"
 #include "presets/HelpText.h"
+#include "presets/StripColours.h"
 
 namespace quorvane::presets
 {
 namespace
 {
-    const juce::Colour background { 0xff0e0a0c };
-    const juce::Colour rule { 0xff3c2d1c };
-    const juce::Colour dimLegend { 0xff8c642d };
     const juce::Colour dimLegendHighlight { 0xffa98c63 };
     const juce::Colour nameBoxFill { 0xff100b0d };
     const juce::Colour nameBoxOutline { 0xff46341e };
-    const juce::Colour control { 0xffeba73a };
     const juce::Colour controlHighlight { 0xfff0bd6d };
-    const juce::Colour nameColour { 0xffecd6aa };
     const juce::Colour nameHighlight { 0xfff0e0c0 };
 
     constexpr float clusterWidth = 610.0f;
@@ -204,11 +200,11 @@ void PresetBar::paint (juce::Graphics& g)
     const auto colourFor = [hover] (int zone, juce::Colour normal, juce::Colour highlight)
     { return hover == zone ? highlight : normal; };
 
-    g.fillAll (background);
-    g.setColour (rule);
+    g.fillAll (colours::panel);
+    g.setColour (colours::rule);
     g.fillRect (juce::Rectangle<float> (0.0f, h - ruleHeight, w, ruleHeight));
 
-    g.setColour (dimLegend);
+    g.setColour (colours::dimLegend);
     g.setFont (font (11.0f, 0.32f));
     g.drawText ("PRESET", juce::Rectangle<float> (x0, 0.0f, 76.0f, hb), juce::Justification::centredRight, true);
 
@@ -219,9 +215,9 @@ void PresetBar::paint (juce::Graphics& g)
     g.drawRoundedRectangle (box.reduced (0.7f), 5.0f, 1.4f);
 
     g.setFont (font (19.0f));
-    g.setColour (colourFor (zonePrevious, control, controlHighlight));
+    g.setColour (colourFor (zonePrevious, colours::legend, controlHighlight));
     g.drawText (utf8 ("\xe2\x80\xb9"), box.withWidth (arrowWidth), juce::Justification::centred, false);
-    g.setColour (colourFor (zoneNext, control, controlHighlight));
+    g.setColour (colourFor (zoneNext, colours::legend, controlHighlight));
     g.drawText (utf8 ("\xe2\x80\xba"), box.withX (box.getX() + 366.0f).withWidth (arrowWidth),
                 juce::Justification::centred, false);
 
@@ -236,29 +232,29 @@ void PresetBar::paint (juce::Graphics& g)
     if (tag.isNotEmpty() && tagWidth + textWidth <= nameTextWidth)
     {
         const auto left = textArea.getX() + (nameTextWidth - tagWidth - textWidth) / 2.0f;
-        g.setColour (colourFor (zoneName, dimLegend, dimLegendHighlight));
+        g.setColour (colourFor (zoneName, colours::dimLegend, dimLegendHighlight));
         g.drawText (tag, juce::Rectangle<float> (left, textArea.getY(), tagWidth, textArea.getHeight()),
                     juce::Justification::centredLeft, false);
-        g.setColour (colourFor (zoneName, nameColour, nameHighlight));
+        g.setColour (colourFor (zoneName, colours::text, nameHighlight));
         g.drawText (text, juce::Rectangle<float> (left + tagWidth, textArea.getY(), textWidth, textArea.getHeight()),
                     juce::Justification::centredLeft, false);
     }
     else
     {
-        g.setColour (colourFor (zoneName, nameColour, nameHighlight));
+        g.setColour (colourFor (zoneName, colours::text, nameHighlight));
         g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centred, 1, 0.75f);
     }
 
-    g.setColour (colourFor (zoneSave, control, controlHighlight));
+    g.setColour (colourFor (zoneSave, colours::legend, controlHighlight));
     g.setFont (font (12.0f, 0.22f));
     g.drawText ("SAVE", juce::Rectangle<float> (x0 + 514.0f, 0.0f, 58.0f, hb), juce::Justification::centred, false);
 
-    g.setColour (colourFor (zoneMenu, control, controlHighlight));
+    g.setColour (colourFor (zoneMenu, colours::legend, controlHighlight));
     g.setFont (font (18.0f));
     g.drawText (middleDots, juce::Rectangle<float> (x0 + 572.0f, 0.0f, 38.0f, hb), juce::Justification::centred, false);
 
     const auto top = (hb - 22.0f) / 2.0f;
-    g.setColour (colourFor (zoneHelp, control, controlHighlight));
+    g.setColour (colourFor (zoneHelp, colours::legend, controlHighlight));
     g.drawEllipse (juce::Rectangle<float> (w - 43.0f + 0.7f, top + 0.7f, 20.6f, 20.6f), 1.4f);
     g.setFont (font (13.0f));
     g.drawText ("?", juce::Rectangle<float> (w - 43.0f + 0.3f, top + 0.5f, 22.0f, 22.0f), juce::Justification::centred,
