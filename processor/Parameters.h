@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <optional>
+
 namespace quorvane::params
 {
 // Host order: index 0 first. These strings name the parameters in states, presets and layouts.
@@ -29,6 +31,17 @@ juce::String speedText (float position);
 juce::String shapeText (float value);
 juce::String balanceText (float value);
 juce::String crossoverText (float hz);
+
+// Typed text back to a plain value: every text form above, and plain numbers in the unit the
+// text shows (hertz for speed and crossover), with or without the unit, any case and spacing.
+// Empty when the text cannot be read, so the parameter keeps its value.
+std::optional<float> speedFromText (const juce::String& text);
+std::optional<float> shapeFromText (const juce::String& text);
+std::optional<float> balanceFromText (const juce::String& text);
+std::optional<float> crossoverFromText (const juce::String& text);
+std::optional<float> numberFromText (const juce::String& text, const juce::String& unit);
+std::optional<int> noteFromText (const juce::String& text);
+std::optional<bool> switchFromText (const juce::String& text);
 
 /** 200..2000 Hz, logarithmic, whole hertz. */
 juce::NormalisableRange<float> crossoverRange();

@@ -151,6 +151,7 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
         return;
 
     quorvane::state::loadXml (parameters, stateVersion, migrateSettings, *xml);
+    publishRunningValues();
 
     {
         const juce::ScopedLock sl (presetManager.lock);
@@ -202,6 +203,24 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
     {
         const juce::ScopedLock sl (presetManager.lock);
         presetManager.snapshot.clear();
+    }
+}
+
+// The parameter tree compares a restored value with the last legal value it saw, not with the
+// parameter's own: a parameter a host left between legal values (0.41 on a switch) keeps showing
+// it, and the host never hears what now runs. Every such parameter is told, and so the host.
+void QuorvaneEffectsAudioProcessor::publishRunningValues()
+{
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        auto* cell = ranged != nullptr ? parameters.getRawParameterValue (ranged->paramID) : nullptr;
+        if (cell == nullptr)
+            continue;
+
+        const auto running = ranged->convertTo0to1 (cell->load());
+        if (std::abs (ranged->getValue() - running) > 1.0e-6f)
+            ranged->setValueNotifyingHost (running);
     }
 }
 

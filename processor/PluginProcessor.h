@@ -74,6 +74,7 @@ private:
     /** The program the host is shown: the factory index, or 0 for an edited or user preset. */
     int reportedProgram();
 
+    void publishRunningValues();
     Transport gatherTransport();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     quorvane::dsp::Controls readControls() const noexcept;

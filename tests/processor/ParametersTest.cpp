@@ -116,9 +116,70 @@ TEST (Parameters, CrossoverHoldsWholeHertzInRange)
     EXPECT_EQ (p.getCurrentValueAsText(), "1.0 kHz");
 }
 
-TEST (Parameters, TypingTextUsesTheNumberAtItsStart)
+TEST (Parameters, EveryPrintedTextReadsBackToItsValue)
 {
     QuorvaneEffectsAudioProcessor processor;
-    auto& speed = param (processor, "tremoloSpeed");
-    EXPECT_FLOAT_EQ (speed.convertFrom0to1 (speed.getValueForText ("4.00 Hz")), 4.0f);
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        for (int step = 0; step <= 400; ++step)
+        {
+            const auto normalised = ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) step / 400.0f));
+            const auto text = ranged->getText (normalised, 100);
+            SCOPED_TRACE (ranged->paramID + " \"" + text + "\"");
+            // Read back, the value prints the same text: equal within the printed precision.
+            EXPECT_EQ (ranged->getText (ranged->getValueForText (text), 100), text);
+        }
+    }
+}
+
+TEST (Parameters, TypedTextGivesTheValueItNames)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float plain;
+    };
+    const Case cases[] = {
+        { "tremoloBalance", "40% Bass", -40.0f },   { "tremoloBalance", "40% Treble", 40.0f },
+        { "tremoloBalance", "-40", -40.0f },        { "tremoloBalance", " 25 % bass ", -25.0f },
+        { "tremoloBalance", "centre", 0.0f },       { "tremoloBalance", "Center", 0.0f },
+        { "tremoloShape", "Triangle", 50.0f },      { "tremoloShape", "SQUARE", 100.0f },
+        { "tremoloShape", "sine", 0.0f },           { "tremoloShape", "25%", 25.0f },
+        { "tremoloCrossover", "1.2 kHz", 1200.0f }, { "tremoloCrossover", "2.0 kHz", 2000.0f },
+        { "tremoloCrossover", "1500", 1500.0f },    { "tremoloCrossover", "1500Hz", 1500.0f },
+        { "tremoloCrossover", "1,5 khz", 1500.0f }, { "tremoloCrossover", "50", 200.0f },
+        { "tremoloSpeed", "10.0 Hz", 7.0f },        { "tremoloSpeed", "0.50 Hz", 0.0f },
+        { "tremoloSpeed", "3 Hz", 3.0f },           { "tremoloSpeed", "12", 8.0f },
+        { "tremoloSpeed", "100 hz", 8.0f },         { "tremoloNote", "1/4", 5.0f },
+        { "tremoloNote", " 1/8t ", 1.0f },          { "tremoloNote", "1/8 D", 4.0f },
+        { "tremoloDepth", "45%", 45.0f },           { "tremoloDepth", "45", 45.0f },
+        { "outputGain", "-3.5 dB", -3.5f },         { "outputGain", "+6db", 6.0f },
+        { "tremoloSync", "On", 1.0f },              { "tremoloOn", "off", 0.0f },
+        { "masterBypass", "1", 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " \"" + c.text + "\"");
+        auto& p = param (processor, c.id);
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.plain, 1.0e-4f);
+    }
+}
+
+TEST (Parameters, UnreadableTextLeavesTheValueAsItWas)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    test::setPlain (processor, "tremoloBalance", -30.0f);
+    test::setPlain (processor, "tremoloNote", 6.0f);
+    test::setPlain (processor, "tremoloSync", 1.0f);
+    test::setPlain (processor, "tremoloCrossover", 1500.0f);
+    for (const auto* text : { "", "abc", "Hz", "1/3", "fast", "nan", "inf", "12 parsecs", "--4" })
+        for (const auto* id : { "tremoloBalance", "tremoloNote", "tremoloSync", "tremoloCrossover", "tremoloSpeed" })
+        {
+            SCOPED_TRACE (std::string (id) + " \"" + text + "\"");
+            auto& p = param (processor, id);
+            EXPECT_EQ (p.getValueForText (text), p.getValue());
+        }
 }

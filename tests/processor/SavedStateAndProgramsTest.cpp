@@ -165,6 +165,40 @@ TEST (SavedState, StateWithoutVersionIsMigratedAndSavedAsCurrent)
     EXPECT_EQ (savedXml (processor)->getStringAttribute ("stateVersion"), "13");
 }
 
+TEST (SavedState, HostVisibleValuesEqualTheRestoredOnes)
+{
+    // A host (pluginval does) may leave a parameter between legal values; the stored value it
+    // rounds to must still come back as the value the host reads, and the host must hear of it.
+    QuorvaneEffectsAudioProcessor processor;
+    juce::MemoryBlock stored;
+    processor.getStateInformation (stored); // sync 0, depth 60
+
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { told[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::map<int, float> told;
+    } host;
+    processor.addListener (&host);
+
+    auto& sync = test::param (processor, "tremoloSync");
+    auto& depth = test::param (processor, "tremoloDepth");
+    sync.setValueNotifyingHost (0.41f);
+    depth.setValueNotifyingHost (0.1f);
+    host.told.clear();
+
+    processor.setStateInformation (stored.getData(), (int) stored.getSize());
+    processor.removeListener (&host);
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        SCOPED_TRACE (ranged->paramID);
+        EXPECT_FLOAT_EQ (ranged->getValue(), ranged->convertTo0to1 (plain (processor, ranged->paramID.toRawUTF8())));
+    }
+    EXPECT_EQ (host.told, (std::map<int, float> { { sync.getParameterIndex(), 0.0f }, { depth.getParameterIndex(), 0.6f } }));
+}
+
 TEST (SavedState, DamagedBlocksKeepParametersAndPresetBookkeeping)
 {
     QuorvaneEffectsAudioProcessor reference;
