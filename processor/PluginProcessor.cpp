@@ -117,7 +117,11 @@ int QuorvaneEffectsAudioProcessor::getCurrentProgram() { return reportedProgram(
 void QuorvaneEffectsAudioProcessor::setCurrentProgram (int index)
 {
     if (index != reportedProgram())
+    {
+        const auto before = hostValues();
         presetManager.loadFactory (index);
+        resendChangedValuesToHost (before);
+    }
 }
 
 void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&) {}
@@ -150,8 +154,10 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
     if (xml == nullptr)
         return;
 
+    const auto before = hostValues();
     quorvane::state::loadXml (parameters, stateVersion, migrateSettings, *xml);
     publishRunningValues();
+    resendChangedValuesToHost (before);
 
     {
         const juce::ScopedLock sl (presetManager.lock);
@@ -268,8 +274,54 @@ void QuorvaneEffectsAudioProcessor::parameterChanged (const juce::String& parame
     triggerAsyncUpdate();
 }
 
+std::vector<float> QuorvaneEffectsAudioProcessor::hostValues() const
+{
+    std::vector<float> values;
+    for (auto* parameter : getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+// A VST3 host calls programs and state restores on its own thread, which on Linux is not the
+// plug-in's message thread; the wrapper then passes the new values on only inside the next
+// processed block, where some hosts (the framework's own, and validators built on it) never read
+// them. Told again from the message thread, within a gesture, the host hears them as from the
+// editor. Only values that changed are told, so a host's own edits in flight are not overtaken.
+void QuorvaneEffectsAudioProcessor::resendChangedValuesToHost (const std::vector<float>& before)
+{
+    if (wrapperType != wrapperType_VST3 || juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    const auto& all = getParameters();
+    uint32_t changed = 0;
+    for (int i = 0; i < all.size() && i < 32 && i < (int) before.size(); ++i)
+        if (all[i]->getValue() != before[(size_t) i])
+            changed |= 1u << i;
+
+    if (changed != 0)
+    {
+        resendMask.fetch_or (changed);
+        triggerAsyncUpdate();
+    }
+}
+
 void QuorvaneEffectsAudioProcessor::handleAsyncUpdate()
 {
+    const auto resend = resendMask.exchange (0);
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size() && i < 32; ++i)
+    {
+        if ((resend & (1u << i)) == 0)
+            continue;
+        all[i]->beginChangeGesture();
+        all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
+        all[i]->endChangeGesture();
+    }
+
+    const auto source = mirrorSource.exchange (0);
+    if (source == 0)
+        return;
+
     auto* on = parameters.getParameter (ids::tremoloOn);
     auto* bypass = parameters.getParameter (ids::masterBypass);
     if (on == nullptr || bypass == nullptr)
@@ -278,7 +330,7 @@ void QuorvaneEffectsAudioProcessor::handleAsyncUpdate()
     if ((on->getValue() >= 0.5f) != (bypass->getValue() >= 0.5f))
         return;
 
-    auto* target = mirrorSource.load() == 2 ? on : bypass;
+    auto* target = source == 2 ? on : bypass;
     const auto* other = target == on ? bypass : on;
     const auto newValue = other->getValue() < 0.5f ? 1.0f : 0.0f;
 

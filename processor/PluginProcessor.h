@@ -75,12 +75,15 @@ private:
     int reportedProgram();
 
     void publishRunningValues();
+    std::vector<float> hostValues() const;
+    void resendChangedValuesToHost (const std::vector<float>& before);
     Transport gatherTransport();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     quorvane::dsp::Controls readControls() const noexcept;
 
     std::shared_ptr<quorvane::update::UpdateCheckHolder> updateCheckHolder;
     std::atomic<int> mirrorSource { 0 };
+    std::atomic<uint32_t> resendMask { 0 }; ///< parameters to tell the host again, by index
     std::map<juce::String, std::unique_ptr<std::atomic<float>>> fallbackValues;
 
     struct RawCells

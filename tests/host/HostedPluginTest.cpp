@@ -283,6 +283,46 @@ TEST_P (HostedPlugin, StateCarriesThePresetNameAndModifiedMark)
     }
 }
 
+// What the host reads back must be what runs, after every change the plug-in makes itself.
+TEST_P (HostedPlugin, HostReadsTheValuesAfterProgramsAndStateRestores)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    runBlocks (*plugin, 2);
+
+    const auto hostReads = [&] (const char* name) { return byName (*plugin, name)->getCurrentValueAsText(); };
+    const auto settle = [&] (auto done)
+    {
+        for (int i = 0; i < 100 && ! done(); ++i)
+            runBlocks (*plugin, 2);
+    };
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        if (plugin->getProgramName (i) == "Quarter Pulse")
+            plugin->setCurrentProgram (i);
+    settle ([&] { return hostReads ("Tremolo Depth").startsWith ("80"); });
+    EXPECT_EQ (hostReads ("Tremolo Sync"), "On");
+    EXPECT_EQ (hostReads ("Tremolo Note"), "1/4");
+    EXPECT_TRUE (hostReads ("Tremolo Depth").startsWith ("80")) << hostReads ("Tremolo Depth");
+
+    juce::MemoryBlock quarterPulse;
+    plugin->getStateInformation (quarterPulse);
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        if (plugin->getProgramName (i) == "Fast Shimmer")
+            plugin->setCurrentProgram (i);
+    settle ([&] { return hostReads ("Tremolo Sync") == "Off"; });
+    EXPECT_TRUE (hostReads ("Tremolo Depth").startsWith ("40")) << hostReads ("Tremolo Depth");
+
+    plugin->setStateInformation (quarterPulse.getData(), (int) quarterPulse.getSize());
+    settle ([&] { return hostReads ("Tremolo Sync") == "On"; });
+    EXPECT_EQ (hostReads ("Tremolo Sync"), "On");
+    EXPECT_EQ (hostReads ("Tremolo Note"), "1/4");
+    EXPECT_TRUE (hostReads ("Tremolo Depth").startsWith ("80")) << hostReads ("Tremolo Depth");
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
                           testing::Values (Format { "VST3", QUORVANE_TEST_VST3 }, Format { "LV2", QUORVANE_TEST_LV2 }),
                           [] (const auto& p) { return std::string (p.param.name); });
