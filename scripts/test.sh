@@ -35,4 +35,7 @@ esac
 
 configure_and_build "$dir" "${args[@]}" -- quorvane_tests
 cd "$dir"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 -j "$jobs" "${filter[@]}"
+validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
+[ -x "$validators/pluginval" ] || echo "test: no validators at $validators: the Validators.* tests are skipped"
+command -v ardour7-lua >/dev/null 2>&1 || echo "test: Ardour is not installed: the ArdourRender tests are skipped"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "${filter[@]}"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs one of the validators the project is held to, from ../shared/validators beside the checkout.
+#   validate.sh pluginval <bundle> <seed> [gui]   pluginval at strictness 10 (with the editor tests if "gui")
+#   validate.sh steinberg <bundle>                Steinberg's VST3 validator, extensive tests
+# Exit 0 passed, 1 failed, 77 skipped (the validator is not on this machine).
+set -uo pipefail
+kind="$1" bundle="$2"
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
+
+tool="$validators/$([ "$kind" = steinberg ] && echo validator || echo pluginval)"
+if [ ! -x "$tool" ]; then
+  echo "SKIPPED: $tool not found (the validators are not part of the project; see README)"
+  exit 77
+fi
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+log="$home/log"
+
+if [ "$kind" = steinberg ]; then
+  HOME="$home" timeout -k 10 600 "$tool" -e "$bundle" > "$log" 2>&1
+  status=$?
+  grep -E "Result:|\[Failed\]|ERROR" "$log" | tail -n 20
+  grep -q "Result: [0-9]* tests passed, 0 tests failed" "$log" || status=1
+else
+  seed="$3" gui="${4:-}"
+  args=(--strictness-level 10 --random-seed "$seed" --validate "$bundle")
+  [ "$gui" = gui ] || args=(--skip-gui-tests "${args[@]}")
+  HOME="$home" timeout -k 10 900 xvfb-run -a -s "-screen 0 1920x1080x24" "$tool" "${args[@]}" > "$log" 2>&1
+  status=$?
+  grep -E "!!!|FAILED|SUCCESS|ALL TESTS PASSED|Finished validating" "$log" | tail -n 20
+fi
+[ $status -eq 0 ] || { echo "--- log (tail) ---"; tail -n 60 "$log"; }
+exit $status
