@@ -445,7 +445,9 @@ TEST_F (RenderTest, ReportsProgressForLongInputsOnly)
     for (const auto seconds : { 1.0, 6.0 })
     {
         auto o = options();
-        writeFloatWav (o.input, juce::AudioBuffer<float> (1, (int) (seconds * 8000.0)), 8000.0);
+        juce::AudioBuffer<float> silence (1, (int) (seconds * 8000.0));
+        silence.clear();
+        writeFloatWav (o.input, silence, 8000.0);
         std::vector<double> fractions;
         ASSERT_TRUE (render::run (o, [&] (double f) { fractions.push_back (f); }).ok());
         if (seconds < render::progressMinimumSeconds)
