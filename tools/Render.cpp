@@ -716,9 +716,11 @@ Report run (const Options& options, const std::function<void (double)>& progress
         plot.output = out.take();
         measureBandGains (processor, plot, sampleRate, options.blockSize, options.bpm);
 
-        const auto name = options.preset.isNotEmpty()        ? options.preset
-                          : options.presetFile != juce::File() ? options.presetFile.getFileNameWithoutExtension()
-                                                               : juce::String ("Settings");
+        auto name = processor.presetManager.currentName;
+        if (name.isEmpty())
+            name = "Settings";
+        else if (processor.presetManager.isModified())
+            name << " (edited)";
         plot.title = name + juce::String (juce::CharPointer_UTF8 ("  \xe2\x80\x94  ")) + options.input.getFileName();
         plot.settings = report.settings;
         plot.settings.add (options.bpm > 0.0 ? "Transport: " + plainText (options.bpm) + " BPM from beat 0"

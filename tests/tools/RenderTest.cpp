@@ -38,11 +38,15 @@ juce::AudioBuffer<float> noisyTone (int channels, int samples, double rate)
     return audio;
 }
 
-void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+/** 32-bit float WAV, or 24-bit AIFF for a .aiff name. */
+void writeInput (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
     file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    const auto aiff = file.hasFileExtension ("aiff");
+    std::unique_ptr<juce::AudioFormat> format (aiff ? (juce::AudioFormat*) new juce::AiffAudioFormat()
+                                                    : new juce::WavAudioFormat());
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+        new juce::FileOutputStream (file), rate, (unsigned int) audio.getNumChannels(), aiff ? 24 : 32, {}, 0));
     ASSERT_NE (writer, nullptr);
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
@@ -54,11 +58,12 @@ struct Loaded
     bool isFloat = false;
 };
 
-Loaded readWav (const juce::File& file)
+Loaded readAudio (const juce::File& file)
 {
     Loaded result;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return result;
     result.rate = reader->sampleRate;
@@ -101,6 +106,7 @@ protected:
 struct BitExactCase
 {
     const char* what;
+    const char* inputName; ///< .wav: 32-bit float; .aiff: 24-bit
     int channels;
     double rate;
     int blockSize;
@@ -114,11 +120,11 @@ struct BitExactCase
 TEST_F (RenderTest, RenderedFileEqualsTheProcessorRunInMemory)
 {
     const std::vector<BitExactCase> cases {
-        { "defaults, stereo 48 kHz", 2, 48000.0, 512, 0.0, -1, "", {}, {} },
-        { "synced preset at 93 BPM, odd block, 44.1 kHz", 2, 44100.0, 100, 93.0, 7, "EIGHTH chop",
+        { "defaults, stereo 48 kHz", "in.wav", 2, 48000.0, 512, 0.0, -1, "", {}, {} },
+        { "synced preset at 93 BPM, odd block, 44.1 kHz AIFF", "in.aiff", 2, 44100.0, 100, 93.0, 7, "EIGHTH chop",
           { "tremoloStereo=100" }, { { ids::tremoloStereo, 100.0f } } },
-        { "mono 192 kHz, synced, small blocks", 1, 192000.0, 64, 120.0, 6, "quarter pulse", {}, {} },
-        { "stereo 22.05 kHz, drive and crossover, one-sample blocks", 2, 22050.0, 1, 0.0, 3, "Fast Shimmer",
+        { "mono 192 kHz, synced, small blocks", "in.wav", 1, 192000.0, 64, 120.0, 6, "quarter pulse", {}, {} },
+        { "stereo 22.05 kHz, drive and crossover, one-sample blocks", "in.wav", 2, 22050.0, 1, 0.0, 3, "Fast Shimmer",
           { "tremoloDrive=80", "tremoloCrossover=1500", "tremoloBalance=-40" },
           { { ids::tremoloDrive, 80.0f }, { ids::tremoloCrossover, 1500.0f }, { ids::tremoloBalance, -40.0f } } },
     };
@@ -127,9 +133,9 @@ TEST_F (RenderTest, RenderedFileEqualsTheProcessorRunInMemory)
     {
         SCOPED_TRACE (c.what);
         const auto samples = (int) (c.rate * 0.75);
-        const auto input = noisyTone (c.channels, samples, c.rate);
-        auto o = options();
-        writeFloatWav (o.input, input, c.rate);
+        auto o = options (c.inputName);
+        writeInput (o.input, noisyTone (c.channels, samples, c.rate), c.rate);
+        const auto input = readAudio (o.input).audio; // as decoded, which is what the renderer gets
         o.preset = c.presetName;
         o.blockSize = c.blockSize;
         o.bpm = c.bpm;
@@ -138,7 +144,7 @@ TEST_F (RenderTest, RenderedFileEqualsTheProcessorRunInMemory)
 
         const auto report = render::run (o);
         ASSERT_TRUE (report.ok()) << report.reason;
-        const auto rendered = readWav (o.output);
+        const auto rendered = readAudio (o.output);
         EXPECT_TRUE (rendered.isFloat);
         EXPECT_EQ (rendered.rate, c.rate);
 
@@ -329,7 +335,7 @@ TEST (RenderSettings, PresetsByFactoryOrUserNameAndByFile)
 TEST_F (RenderTest, SettingsApplyAfterThePresetAndAreReported)
 {
     auto o = options();
-    writeFloatWav (o.input, noisyTone (2, 4800, 48000.0), 48000.0);
+    writeInput (o.input, noisyTone (2, 4800, 48000.0), 48000.0);
     o.preset = "deep swell";
     o.settings = { "tremoloDepth=10" };
     const auto report = render::run (o);
@@ -343,7 +349,7 @@ TEST_F (RenderTest, SettingsApplyAfterThePresetAndAreReported)
 TEST_F (RenderTest, FailuresGiveTheirExitCodeAndLeaveNoFiles)
 {
     auto o = options();
-    writeFloatWav (o.input, noisyTone (2, 480, 48000.0), 48000.0);
+    writeInput (o.input, noisyTone (2, 480, 48000.0), 48000.0);
     auto withPreset = o;
     withPreset.preset = "No Such Preset";
     auto withSetting = o;
@@ -355,7 +361,7 @@ TEST_F (RenderTest, FailuresGiveTheirExitCodeAndLeaveNoFiles)
     notAudio.input.replaceWithText ("not audio at all");
     auto threeChannels = o;
     threeChannels.input = folder.getChildFile ("three.wav");
-    writeFloatWav (threeChannels.input, noisyTone (3, 480, 48000.0), 48000.0);
+    writeInput (threeChannels.input, noisyTone (3, 480, 48000.0), 48000.0);
     auto noFolder = o;
     noFolder.output = folder.getChildFile ("no/such/folder/out.wav");
     auto unwritable = o;
@@ -393,7 +399,7 @@ TEST_F (RenderTest, FailuresGiveTheirExitCodeAndLeaveNoFiles)
 TEST_F (RenderTest, ReplacesAnExistingOutputOnlyWhenComplete)
 {
     auto o = options();
-    writeFloatWav (o.input, noisyTone (1, 960, 48000.0), 48000.0);
+    writeInput (o.input, noisyTone (1, 960, 48000.0), 48000.0);
     ASSERT_TRUE (o.output.replaceWithText ("old"));
     o.settings = { "tremoloDepth=500" };
     EXPECT_EQ (render::run (o).exitCode, render::badArguments);
@@ -401,17 +407,17 @@ TEST_F (RenderTest, ReplacesAnExistingOutputOnlyWhenComplete)
 
     o.settings.clear();
     ASSERT_TRUE (render::run (o).ok());
-    EXPECT_EQ (readWav (o.output).audio.getNumSamples(), 960);
+    EXPECT_EQ (readAudio (o.output).audio.getNumSamples(), 960);
 }
 
 TEST_F (RenderTest, ZeroLengthInputGivesAnEmptyOutputAndAPlot)
 {
     auto o = options();
-    writeFloatWav (o.input, juce::AudioBuffer<float> (2, 0), 44100.0);
+    writeInput (o.input, juce::AudioBuffer<float> (2, 0), 44100.0);
     o.plot = folder.getChildFile ("empty.png");
     const auto report = render::run (o);
     ASSERT_TRUE (report.ok()) << report.reason;
-    const auto rendered = readWav (o.output);
+    const auto rendered = readAudio (o.output);
     EXPECT_EQ (rendered.rate, 44100.0);
     EXPECT_EQ (rendered.audio.getNumChannels(), 2);
     EXPECT_EQ (rendered.audio.getNumSamples(), 0);
@@ -425,12 +431,12 @@ TEST_F (RenderTest, ResamplesToTheRequestedRate)
     juce::AudioBuffer<float> tone (1, 44100);
     for (int i = 0; i < tone.getNumSamples(); ++i)
         tone.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 44100.0));
-    writeFloatWav (o.input, tone, 44100.0);
+    writeInput (o.input, tone, 44100.0);
     o.rate = 96000.0;
     o.settings = { "tremoloOn=0" }; // the dry path, so the tone comes out as it went in
     ASSERT_TRUE (render::run (o).ok());
 
-    const auto rendered = readWav (o.output);
+    const auto rendered = readAudio (o.output);
     EXPECT_EQ (rendered.rate, 96000.0);
     EXPECT_NEAR (rendered.audio.getNumSamples(), 96000, 1);
     int crossings = 0;
@@ -447,7 +453,7 @@ TEST_F (RenderTest, ReportsProgressForLongInputsOnly)
         auto o = options();
         juce::AudioBuffer<float> silence (1, (int) (seconds * 8000.0));
         silence.clear();
-        writeFloatWav (o.input, silence, 8000.0);
+        writeInput (o.input, silence, 8000.0);
         std::vector<double> fractions;
         ASSERT_TRUE (render::run (o, [&] (double f) { fractions.push_back (f); }).ok());
         if (seconds < render::progressMinimumSeconds)
@@ -529,7 +535,7 @@ TEST_F (RenderTest, PlotShowsARunOfAnyLength)
     {
         SCOPED_TRACE (samples);
         auto o = options();
-        writeFloatWav (o.input, noisyTone (2, samples, 48000.0), 48000.0);
+        writeInput (o.input, noisyTone (2, samples, 48000.0), 48000.0);
         o.plot = folder.getChildFile ("run.png");
         o.preset = "Stereo Swirl";
         ASSERT_TRUE (render::run (o).ok());
