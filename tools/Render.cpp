@@ -43,7 +43,7 @@ namespace
         char* end = nullptr;
         const auto value = std::strtod (s.c_str(), &end);
         auto used = (size_t) (end - s.c_str());
-        // strtod also reads "inf", "nan" and hexadecimal; only plain decimals count here.
+        // Only plain decimals count as a number here, as in readNumber.
         const auto numeric = used > 0 && s.find_first_not_of ("+-.0123456789") >= used;
         if (numeric && std::isfinite (value))
         {

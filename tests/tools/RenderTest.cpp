@@ -257,6 +257,7 @@ TEST (RenderSettings, ResolvePlainUnitsAndTextForms)
         { "tremoloDepth=80%", ids::tremoloDepth, 80.0f },
         { "outputGain=-6.5 dB", ids::outputGain, -6.5f },
         { "tremoloSpeed=4.00 Hz", ids::tremoloSpeed, 4.0f },
+        { "tremoloSpeed=4 Hz", ids::tremoloSpeed, 4.0f }, // read back to the precision shown
         { "tremoloSpeed=7.5", ids::tremoloSpeed, 7.5f },
         { "tremoloSync=on", ids::tremoloSync, 1.0f },
         { "tremoloSync=1", ids::tremoloSync, 1.0f },
