@@ -520,24 +520,6 @@ void processInBlocks (QuorvaneEffectsAudioProcessor& processor, int numChannels,
     processor.setPlayHead (nullptr);
 }
 
-void processBuffer (QuorvaneEffectsAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
-                    int blockSize, double bpm)
-{
-    const auto channels = audio.getNumChannels();
-    processInBlocks (
-        processor, channels, audio.getNumSamples(), sampleRate, blockSize, bpm,
-        [&] (juce::AudioBuffer<float>& block, juce::int64 start)
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                block.copyFrom (ch, 0, audio, ch, (int) start, block.getNumSamples());
-        },
-        [&] (const juce::AudioBuffer<float>& block, juce::int64 start)
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                audio.copyFrom (ch, (int) start, block, ch, 0, block.getNumSamples());
-        });
-}
-
 //==============================================================================
 ColumnFolder::ColumnFolder (int numChannels, juce::int64 samples, int count)
     : columns ((size_t) numChannels, std::vector<Column> ((size_t) count)),

@@ -89,10 +89,6 @@ void processInBlocks (QuorvaneEffectsAudioProcessor& processor, int numChannels,
                       const std::function<void (juce::AudioBuffer<float>& block, juce::int64 start)>& fill,
                       const std::function<void (const juce::AudioBuffer<float>& block, juce::int64 start)>& use);
 
-/** The same for a whole buffer, in place. */
-void processBuffer (QuorvaneEffectsAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
-                    int blockSize, double bpm);
-
 /** Lowest and highest value of one picture column. */
 struct Column
 {
