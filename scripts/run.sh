@@ -8,7 +8,7 @@ bash "$here/scripts/setup.sh"
 dir="$here/build"
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -- \
   QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_LV2 QuorvaneHarmonicTremolo_Standalone quorvane_host_check \
-  quorvane_editor_snapshot
+  quorvane_editor_snapshot quorvane_render quorvane_gallery
 
 artefacts="$dir/QuorvaneHarmonicTremolo_artefacts/Release"
 name="Quorvane Harmonic Tremolo"
@@ -32,3 +32,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$2/standalone.png"
   kill $app; wait $app 2>/dev/null || true' standalone "$artefacts/Standalone/$name" "$shots"
 echo "screenshots: $(ls "$shots" | tr '\n' ' ')in $shots"
+
+# Every factory preset heard and seen without a DAW: a generated test signal rendered offline
+# through each one by the same code as quorvane-render, with a plot per preset and an index page.
+"$dir/quorvane_gallery" "$dir/gallery"
