@@ -261,6 +261,10 @@ TEST (RenderSettings, ResolvePlainUnitsAndTextForms)
         { "tremoloSpeed=7.5", ids::tremoloSpeed, 7.5f },
         { "tremoloSync=on", ids::tremoloSync, 1.0f },
         { "tremoloSync=1", ids::tremoloSync, 1.0f },
+        { "tremoloCrossover=1.2 kHz", ids::tremoloCrossover, 1200.0f },
+        { "tremoloBalance=40% Bass", ids::tremoloBalance, -40.0f },
+        { "tremoloShape=Square", ids::tremoloShape, 100.0f },
+        { "tremoloSpeed=10.0 Hz", ids::tremoloSpeed, 7.0f },
     };
     for (const auto& c : cases)
     {
