@@ -24,6 +24,8 @@ case "${1:-}" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    # Outside hosts cannot load instrumented plug-ins.
+    filter=(-E "Validators|ArdourRender")
     ;;
   --tsan)
     dir="$here/build-tsan"
