@@ -373,9 +373,13 @@ struct ChainKernels
 #if QUORVANE_DISPATCH
             case InstructionSet::avx512: return walkAvx512 (c, ch, nch, n);
             case InstructionSet::avx2: return walkAvx2 (c, ch, nch, n);
+#else
+            case InstructionSet::avx512:
+            case InstructionSet::avx2:
 #endif
-            default: return walkBaseline (c, ch, nch, n);
+            case InstructionSet::baseline: break;
         }
+        walkBaseline (c, ch, nch, n);
     }
 
     static void runTremoloBody (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
@@ -385,9 +389,13 @@ struct ChainKernels
 #if QUORVANE_DISPATCH
             case InstructionSet::avx512: return runAvx512 (c, ch, nch, n, in0, in1);
             case InstructionSet::avx2: return runAvx2 (c, ch, nch, n, in0, in1);
+#else
+            case InstructionSet::avx512:
+            case InstructionSet::avx2:
 #endif
-            default: return runBaseline (c, ch, nch, n, in0, in1);
+            case InstructionSet::baseline: break;
         }
+        runBaseline (c, ch, nch, n, in0, in1);
     }
 };
 
@@ -495,16 +503,27 @@ QUORVANE_INLINE void TremoloChain::advanceLfo (double* phases, int count) noexce
     auto phase = lfoPhase;
 
     // The phase is a serial sum, so its latency bounds the loop. Once the smoothed step rounds back
-    // to itself it stays put, and only the sum remains; wrapping is rare, so it is a branch.
+    // to itself it stays put, and only the sum remains. The rare wrap leaves the inner loop, so
+    // that it stays a predicted branch rather than a select on the sum's path.
     if (smoothed (step) == step)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count;)
         {
-            phase += step;
-            if (__builtin_expect (phase >= 1.0, 0))
+            for (; i < count; ++i)
+            {
+                phase += step;
+                if (phase >= 1.0)
+                    break;
+                if (phases != nullptr)
+                    phases[i] = phase;
+            }
+            if (i < count)
+            {
                 phase -= 1.0;
-            if (phases != nullptr)
-                phases[i] = phase;
+                if (phases != nullptr)
+                    phases[i] = phase;
+                ++i;
+            }
         }
     }
     else

@@ -149,7 +149,9 @@ TEST (BlockFrame, OneNanGivesZeroThereOnlyAndClearsNothing)
     for (size_t i = 0; i < withNan.size(); ++i)
     {
         if (i != 1000)
+        {
             ASSERT_EQ (ioA[0][i], ioB[0][i]) << i;
+        }
     }
     EXPECT_EQ (a.lfoPhase, b.lfoPhase);
 }
