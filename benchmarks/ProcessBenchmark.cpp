@@ -97,10 +97,12 @@ void processBlock (benchmark::State& state, InstructionSet set, Settings setting
     setNsPerFrame (state, blockSize);
 }
 
+/** The same noise goes in on every pass: filtering the output again and again would decay it into
+    subnormal numbers, and the floor would measure their slow path instead of the filtering. */
 struct FloorData
 {
     quorvane::dsp::BiquadSection sections[4];
-    std::vector<float> left, right;
+    std::vector<float> left, right, outLeft, outRight;
 };
 
 /** Eight section steps per stereo frame: two Linkwitz-Riley halves per channel, in series. */
@@ -115,8 +117,8 @@ inline __attribute__ ((always_inline)) void floorBlock (FloorData& d)
             l = s.process (l, 0);
             r = s.process (r, 1);
         }
-        d.left[i] = (float) l;
-        d.right[i] = (float) r;
+        d.outLeft[i] = (float) l;
+        d.outRight[i] = (float) r;
     }
 }
 
@@ -150,12 +152,15 @@ void floorBiquads (benchmark::State& state, InstructionSet set)
         d.left.push_back (dist (rng));
         d.right.push_back (dist (rng));
     }
+    d.outLeft.resize (d.left.size());
+    d.outRight.resize (d.right.size());
 
+    const juce::ScopedNoDenormals noDenormals; // as processBlock runs
     for (auto _ : state)
     {
         run (d);
-        benchmark::DoNotOptimize (d.left.data());
-        benchmark::DoNotOptimize (d.right.data());
+        benchmark::DoNotOptimize (d.outLeft.data());
+        benchmark::DoNotOptimize (d.outRight.data());
     }
     setNsPerFrame (state, blockSize);
 }
@@ -165,12 +170,20 @@ class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, std::vector<double>> rounds;
+    std::map<std::string, double> medians;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && ! run.error_occurred && run.counters.count ("ns_per_frame") != 0)
-                rounds[run.benchmark_name()].push_back (run.counters.at ("ns_per_frame").value);
+        {
+            if (run.error_occurred || run.counters.count ("ns_per_frame") == 0)
+                continue;
+            const auto value = run.counters.at ("ns_per_frame").value * 1.0e9; // the counter is in seconds
+            if (run.run_type == Run::RT_Iteration)
+                rounds[run.run_name.str()].push_back (value);
+            else if (run.aggregate_name == "median") // only the aggregates are reported
+                medians[run.run_name.str()] = value;
+        }
         ConsoleReporter::ReportRuns (runs);
     }
 
@@ -178,7 +191,10 @@ public:
     {
         const auto it = rounds.find (name);
         if (it == rounds.end() || it->second.empty())
-            return 0.0;
+        {
+            const auto m = medians.find (name);
+            return m != medians.end() ? m->second : 0.0;
+        }
         auto v = it->second;
         std::sort (v.begin(), v.end());
         return v.size() % 2 != 0 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
@@ -204,9 +220,9 @@ void printSummary (const CollectingReporter& reporter, const std::vector<Instruc
             for (const auto settings : { Settings::defaults, Settings::heavy, Settings::mono })
             {
                 const auto ns = reporter.median (benchmarkName (set, getName (settings), blockSize));
-                char cell[64];
-                std::snprintf (cell, sizeof cell, "%.2f (%.2fx, %.2fx base)", ns, floor > 0.0 ? ns / floor : 0.0,
-                               baseFloor > 0.0 ? ns / baseFloor : 0.0);
+                char cell[64] = "-"; // not run (filtered out)
+                if (ns > 0.0 && floor > 0.0 && baseFloor > 0.0)
+                    std::snprintf (cell, sizeof cell, "%.2f (%.2fx, %.2fx base)", ns, ns / floor, ns / baseFloor);
                 std::printf (" %26s", cell);
             }
             std::printf ("\n");

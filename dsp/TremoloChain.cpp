@@ -182,7 +182,8 @@ namespace
         L::load (s1a, low1.s1, high1.s1), L::load (s2a, low1.s2, high1.s2);
         L::load (s1b, low2.s1, high2.s1), L::load (s2b, low2.s2, high2.s2);
 
-        alignas (64) double bands[subBlock][L::size];
+        // Each band lane goes to its own row, so the weighting below reads contiguous samples.
+        alignas (64) double bands[L::size][subBlock];
         for (int i = 0; i < n; ++i)
         {
             V u;
@@ -194,7 +195,8 @@ namespace
             const V yb = b0b * ya + s1b;
             s1b = (b1b * ya + s2b) - a1b * yb;
             s2b = b2b * ya - a2b * yb;
-            __builtin_memcpy (bands[i], &yb, sizeof yb);
+            for (int j = 0; j < L::size; ++j)
+                bands[j][i] = yb[j];
         }
 
         L::store (s1a, low1.s1, high1.s1);
@@ -207,9 +209,11 @@ namespace
             auto* io = channels[k];
             const auto* wLow = weightLow[k];
             const auto* wHigh = weightHigh[k];
+            const auto* low = bands[2 * k];
+            const auto* high = bands[2 * k + 1];
             for (int i = 0; i < n; ++i)
             {
-                const auto y = (float) (wLow[i] * bands[i][2 * k] + wHigh[i] * bands[i][2 * k + 1]);
+                const auto y = (float) (wLow[i] * low[i] + wHigh[i] * high[i]);
                 const auto x = io[i];
                 io[i] = x + (y - x) * mix[i];
             }
