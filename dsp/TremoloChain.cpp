@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -427,12 +428,14 @@ QUORVANE_INLINE void TremoloChain::walkSubBlocks (float* const* channels, int nc
         for (int k = 0; k < nch; ++k)
         {
             sub[k] = channels[k] + start;
+            // A whole sub-block is copied with a fixed size, which compiles to a few vector moves;
+            // a copy of variable length becomes a library call that costs more than the copy.
+            if (n == subBlockSize)
+                std::memcpy (dry[k], sub[k], sizeof dry[k]);
+            else
+                std::copy (sub[k], sub[k] + n, dry[k]);
             for (int i = 0; i < n; ++i)
-            {
-                const auto x = sub[k][i];
-                dry[k][i] = x;
-                sub[k][i] = isFinite (x) ? x : 0.0f;
-            }
+                sub[k][i] = isFinite (sub[k][i]) ? sub[k][i] : 0.0f;
         }
 
         const auto inStart = tremoloInRamp.getCurrent();
