@@ -25,7 +25,8 @@ using quorvane::dsp::InstructionSet;
 enum class Settings
 {
     defaults,
-    heavy,
+    heavy,      ///< drive 100, shape 75, width 100, synced
+    heavyWidth, ///< the same at width 75, where each channel needs its own LFO
     mono
 };
 
@@ -35,11 +36,13 @@ const char* getName (Settings s)
     {
         case Settings::defaults: return "defaults";
         case Settings::heavy: return "heavy";
+        case Settings::heavyWidth: return "heavy-w75";
         case Settings::mono: return "mono";
     }
     return "?";
 }
 
+constexpr Settings allSettings[] { Settings::defaults, Settings::heavy, Settings::heavyWidth, Settings::mono };
 constexpr int blockSizes[] { 32, 256, 4096 };
 
 void setPlain (QuorvaneEffectsAudioProcessor& p, const char* id, float plain)
@@ -69,12 +72,12 @@ void processBlock (benchmark::State& state, InstructionSet set, Settings setting
         layout.outputBuses.add (juce::AudioChannelSet::mono());
         processor.setBusesLayout (layout);
     }
-    if (settings == Settings::heavy)
+    if (settings == Settings::heavy || settings == Settings::heavyWidth)
     {
         namespace ids = quorvane::params;
         setPlain (processor, ids::tremoloDrive, 100.0f);
         setPlain (processor, ids::tremoloShape, 75.0f);
-        setPlain (processor, ids::tremoloStereo, 100.0f);
+        setPlain (processor, ids::tremoloStereo, settings == Settings::heavy ? 100.0f : 75.0f);
         setPlain (processor, ids::tremoloSync, 1.0f);
     }
     processor.prepareToPlay (48000.0, blockSize);
@@ -210,14 +213,17 @@ void printSummary (const CollectingReporter& reporter, const std::vector<Instruc
 {
     std::printf ("\nns per stereo frame, median of the rounds; x floor = ratio to the floor built for the same "
                  "instruction set (x base = to the baseline floor)\n");
-    std::printf ("%-9s %6s %8s %26s %26s %26s\n", "set", "frames", "floor", "defaults", "heavy", "mono");
+    std::printf ("%-9s %6s %8s", "set", "frames", "floor");
+    for (const auto settings : allSettings)
+        std::printf (" %26s", getName (settings));
+    std::printf ("\n");
     for (const auto set : sets)
         for (const auto blockSize : blockSizes)
         {
             const auto floor = reporter.median (benchmarkName (set, "floor", blockSize));
             const auto baseFloor = reporter.median (benchmarkName (InstructionSet::baseline, "floor", blockSize));
             std::printf ("%-9s %6d %8.2f", quorvane::dsp::getName (set), blockSize, floor);
-            for (const auto settings : { Settings::defaults, Settings::heavy, Settings::mono })
+            for (const auto settings : allSettings)
             {
                 const auto ns = reporter.median (benchmarkName (set, getName (settings), blockSize));
                 char cell[64] = "-"; // not run (filtered out)
@@ -248,7 +254,7 @@ int main (int argc, char** argv)
         auto* floor = benchmark::RegisterBenchmark ((prefix + "floor").c_str(), floorBiquads, set);
         for (const auto blockSize : blockSizes)
             floor->Arg (blockSize);
-        for (const auto settings : { Settings::defaults, Settings::heavy, Settings::mono })
+        for (const auto settings : allSettings)
         {
             auto* b = benchmark::RegisterBenchmark ((prefix + getName (settings)).c_str(), processBlock, set, settings);
             for (const auto blockSize : blockSizes)
