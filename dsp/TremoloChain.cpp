@@ -371,7 +371,7 @@ struct ChainKernels
         c.runTremoloBody (ch, nch, n, in0, in1);
     }
 
-    static void walkSubBlocks (TremoloChain& c, float* const* ch, int nch, int n) noexcept
+    static void walk (TremoloChain& c, float* const* ch, int nch, int n) noexcept
     {
         switch (getInstructionSet())
         {
@@ -387,7 +387,7 @@ struct ChainKernels
         walkBaseline (c, ch, nch, n);
     }
 
-    static void runTremoloBody (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
+    static void run (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
     {
         switch (getInstructionSet())
         {
@@ -412,7 +412,7 @@ void TremoloChain::process (float* const* channels, int numChannels, int numSamp
         return;
 
     updateTargets (controls, transport, false);
-    ChainKernels::walkSubBlocks (*this, channels, nch, numSamples);
+    ChainKernels::walk (*this, channels, nch, numSamples);
 }
 
 QUORVANE_INLINE void TremoloChain::walkSubBlocks (float* const* channels, int nch, int numSamples) noexcept
@@ -567,7 +567,7 @@ void TremoloChain::idleTremolo (int count) noexcept
 
 void TremoloChain::runTremolo (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept
 {
-    ChainKernels::runTremoloBody (*this, channels, numChannels, count, inStart, inEnd);
+    ChainKernels::run (*this, channels, numChannels, count, inStart, inEnd);
 }
 
 QUORVANE_INLINE void TremoloChain::runTremoloBody (float* const* channels, int numChannels, int count, float inStart,

@@ -439,6 +439,14 @@ TEST (Drive, FiguresAndNormalisation)
         EXPECT_NEAR (dsp::DriveShape::forAmount (c.drive).apply (c.in), c.out, c.tolerance) << c.drive << " " << c.in;
 }
 
+TEST (Dispatch, TheBestInstructionSetTheMachineRunsIsChosenAndBaselineIsAlwaysThere)
+{
+    const auto sets = dsp::getSupportedInstructionSets();
+    ASSERT_FALSE (sets.empty());
+    EXPECT_EQ (sets.front(), dsp::InstructionSet::baseline);
+    EXPECT_EQ (dsp::getInstructionSet(), sets.back());
+}
+
 class ChainBuild : public EachInstructionSet
 {
 };
