@@ -4,7 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
+
+// The per-sample loops are written once and compiled into one copy per instruction set: each copy
+// is a flattened function with its own target, so everything it inlines uses that set, while what
+// it does not inline stays baseline code that any x86-64 machine runs.
+#define QUORVANE_INLINE inline __attribute__ ((always_inline))
+#if defined(__x86_64__) && defined(__GNUC__)
+    #define QUORVANE_DISPATCH 1
+    #define QUORVANE_AVX2 __attribute__ ((target ("avx2,fma"), flatten))
+    #if defined(__clang__)
+        #define QUORVANE_AVX512 __attribute__ ((target ("avx2,fma,avx512f,avx512dq,avx512vl,avx512bw"), min_vector_width (512), flatten))
+    #else
+        // GCC's generic tuning would stay at 256-bit vectors.
+        #define QUORVANE_AVX512 \
+            __attribute__ ((target ("avx2,fma,avx512f,avx512dq,avx512vl,avx512bw,prefer-vector-width=512"), flatten))
+    #endif
+#else
+    #define QUORVANE_DISPATCH 0
+#endif
 
 namespace quorvane::dsp
 {
@@ -17,7 +37,7 @@ namespace
     inline bool isFinite (float x) noexcept { return fast::absf (x) <= std::numeric_limits<float>::max(); }
 
     /** The next n values of a ramp, as n calls of next() would give them. */
-    void fillFromRamp (LinearRamp& ramp, float* out, int n) noexcept
+    QUORVANE_INLINE void fillFromRamp (LinearRamp& ramp, float* out, int n) noexcept
     {
         if (! ramp.isRamping())
         {
@@ -29,7 +49,7 @@ namespace
     }
 
     /** Shapes the drive stage's input of n positions of each channel into `shaped`; steps the drive ramp n times. */
-    void driveSubBlock (LinearRamp& driveRamp, DriveShape& held, const float* const* channels, int numChannels, int n,
+    QUORVANE_INLINE void driveSubBlock (LinearRamp& driveRamp, DriveShape& held, const float* const* channels, int numChannels, int n,
                         double (*shaped)[subBlock]) noexcept
     {
         if (! driveRamp.isRamping())
@@ -74,7 +94,7 @@ namespace
     }
 
     /** Applies the LFO waveform in place to n raw sine values. */
-    void shapeLfoBlock (float* v, int n, float shape, float tanh8) noexcept
+    QUORVANE_INLINE void shapeLfoBlock (float* v, int n, float shape, float tanh8) noexcept
     {
         if (shape <= 0.0f)
             return;
@@ -103,54 +123,101 @@ namespace
         }
     }
 
-    /** Low and high band of each channel, weighted, summed and crossfaded with the input by `mix`.
-        Lane 0 of each pair is the low band, lane 1 the high band: both see the same input, so a
-        section step of the two bands is one pair of vector operations. */
+    /** Lanes of the band filters: low and high band of each channel. Both bands see the same input,
+        so one section step of every band of every channel is one set of vector operations. */
+    typedef double Double2 __attribute__ ((vector_size (16)));
+    typedef double Double4 __attribute__ ((vector_size (32)));
+
     template <int NumChannels>
-    void filterSubBlock (BiquadSection& low1, BiquadSection& low2, BiquadSection& high1, BiquadSection& high2,
-                         float* const* channels, int n, const double (*shaped)[subBlock],
-                         const double* const* weightLow, const double* const* weightHigh, const float* mix) noexcept
+    struct BandLanes
     {
-        const double b0a[2] { low1.b0, high1.b0 }, b1a[2] { low1.b1, high1.b1 }, b2a[2] { low1.b2, high1.b2 };
-        const double a1a[2] { low1.a1, high1.a1 }, a2a[2] { low1.a2, high1.a2 };
-        const double b0b[2] { low2.b0, high2.b0 }, b1b[2] { low2.b1, high2.b1 }, b2b[2] { low2.b2, high2.b2 };
-        const double a1b[2] { low2.a1, high2.a1 }, a2b[2] { low2.a2, high2.a2 };
+        using Vector = std::conditional_t<NumChannels == 2, Double4, Double2>;
+        static constexpr int size = 2 * NumChannels;
 
-        double s1a[maxCh][2] {}, s2a[maxCh][2] {}, s1b[maxCh][2] {}, s2b[maxCh][2] {};
-        for (int k = 0; k < NumChannels; ++k)
-        {
-            s1a[k][0] = low1.s1[k], s1a[k][1] = high1.s1[k], s2a[k][0] = low1.s2[k], s2a[k][1] = high1.s2[k];
-            s1b[k][0] = low2.s1[k], s1b[k][1] = high2.s1[k], s2b[k][0] = low2.s2[k], s2b[k][1] = high2.s2[k];
-        }
+        // Vectors go by reference: passing them by value would tie these helpers to one ABI.
 
-        for (int i = 0; i < n; ++i)
+        /** Lane 2k is channel k's low band, lane 2k + 1 its high band. */
+        static QUORVANE_INLINE void pair (Vector& v, double low, double high) noexcept
         {
             for (int k = 0; k < NumChannels; ++k)
-            {
-                const auto u = shaped[k][i];
-                double ya[2], yb[2];
-                for (int j = 0; j < 2; ++j)
-                {
-                    ya[j] = b0a[j] * u + s1a[k][j];
-                    s1a[k][j] = b1a[j] * u - a1a[j] * ya[j] + s2a[k][j];
-                    s2a[k][j] = b2a[j] * u - a2a[j] * ya[j];
-                }
-                for (int j = 0; j < 2; ++j)
-                {
-                    yb[j] = b0b[j] * ya[j] + s1b[k][j];
-                    s1b[k][j] = b1b[j] * ya[j] - a1b[j] * yb[j] + s2b[k][j];
-                    s2b[k][j] = b2b[j] * ya[j] - a2b[j] * yb[j];
-                }
-                const auto y = (float) (weightLow[k][i] * yb[0] + weightHigh[k][i] * yb[1]);
-                const auto x = channels[k][i];
-                channels[k][i] = x + (y - x) * mix[i];
-            }
+                v[2 * k] = low, v[2 * k + 1] = high;
         }
+
+        static QUORVANE_INLINE void load (Vector& v, const double (&low)[maxCh], const double (&high)[maxCh]) noexcept
+        {
+            for (int k = 0; k < NumChannels; ++k)
+                v[2 * k] = low[k], v[2 * k + 1] = high[k];
+        }
+
+        static QUORVANE_INLINE void store (const Vector& v, double (&low)[maxCh], double (&high)[maxCh]) noexcept
+        {
+            for (int k = 0; k < NumChannels; ++k)
+                low[k] = v[2 * k], high[k] = v[2 * k + 1];
+        }
+
+        static QUORVANE_INLINE void input (Vector& v, const double (*shaped)[subBlock], int i) noexcept
+        {
+            for (int k = 0; k < NumChannels; ++k)
+                v[2 * k] = v[2 * k + 1] = shaped[k][i];
+        }
+    };
+
+    /** Low and high band of each channel, weighted, summed and crossfaded with the input by `mix`.
+        The recursion runs alone in the first loop, as it bounds the speed; the weighting and the
+        crossfade follow in loops over whole sub-blocks. */
+    template <int NumChannels>
+    QUORVANE_INLINE void filterSubBlock (BiquadSection& low1, BiquadSection& low2, BiquadSection& high1,
+                                         BiquadSection& high2, float* const* channels, int n,
+                                         const double (*shaped)[subBlock], const double* const* weightLow,
+                                         const double* const* weightHigh, const float* mix) noexcept
+    {
+        using L = BandLanes<NumChannels>;
+        using V = typename L::Vector;
+        V b0a, b1a, b2a, a1a, a2a, b0b, b1b, b2b, a1b, a2b;
+        L::pair (b0a, low1.b0, high1.b0), L::pair (b1a, low1.b1, high1.b1), L::pair (b2a, low1.b2, high1.b2);
+        L::pair (a1a, low1.a1, high1.a1), L::pair (a2a, low1.a2, high1.a2);
+        L::pair (b0b, low2.b0, high2.b0), L::pair (b1b, low2.b1, high2.b1), L::pair (b2b, low2.b2, high2.b2);
+        L::pair (a1b, low2.a1, high2.a1), L::pair (a2b, low2.a2, high2.a2);
+
+        V s1a, s2a, s1b, s2b;
+        L::load (s1a, low1.s1, high1.s1), L::load (s2a, low1.s2, high1.s2);
+        L::load (s1b, low2.s1, high2.s1), L::load (s2b, low2.s2, high2.s2);
+
+        // Each band lane goes to its own row, so the weighting below reads contiguous samples.
+        alignas (64) double bands[L::size][subBlock];
+        for (int i = 0; i < n; ++i)
+        {
+            V u;
+            L::input (u, shaped, i);
+            // The parts that wait for a section's output come last: one multiply-add on that path.
+            const V ya = b0a * u + s1a;
+            s1a = (b1a * u + s2a) - a1a * ya;
+            s2a = b2a * u - a2a * ya;
+            const V yb = b0b * ya + s1b;
+            s1b = (b1b * ya + s2b) - a1b * yb;
+            s2b = b2b * ya - a2b * yb;
+            for (int j = 0; j < L::size; ++j)
+                bands[j][i] = yb[j];
+        }
+
+        L::store (s1a, low1.s1, high1.s1);
+        L::store (s2a, low1.s2, high1.s2);
+        L::store (s1b, low2.s1, high2.s1);
+        L::store (s2b, low2.s2, high2.s2);
 
         for (int k = 0; k < NumChannels; ++k)
         {
-            low1.s1[k] = s1a[k][0], high1.s1[k] = s1a[k][1], low1.s2[k] = s2a[k][0], high1.s2[k] = s2a[k][1];
-            low2.s1[k] = s1b[k][0], high2.s1[k] = s1b[k][1], low2.s2[k] = s2b[k][0], high2.s2[k] = s2b[k][1];
+            auto* io = channels[k];
+            const auto* wLow = weightLow[k];
+            const auto* wHigh = weightHigh[k];
+            const auto* low = bands[2 * k];
+            const auto* high = bands[2 * k + 1];
+            for (int i = 0; i < n; ++i)
+            {
+                const auto y = (float) (wLow[i] * low[i] + wHigh[i] * high[i]);
+                const auto x = io[i];
+                io[i] = x + (y - x) * mix[i];
+            }
         }
     }
 } // namespace
@@ -273,6 +340,70 @@ void TremoloChain::updateTargets (const Controls& c, const Transport& transport,
     }
 }
 
+/** One copy of the per-sample loops per instruction set, and the choice between them. */
+struct ChainKernels
+{
+#if QUORVANE_DISPATCH
+    QUORVANE_AVX512 static void walkAvx512 (TremoloChain& c, float* const* ch, int nch, int n) noexcept
+    {
+        c.walkSubBlocks (ch, nch, n);
+    }
+    QUORVANE_AVX2 static void walkAvx2 (TremoloChain& c, float* const* ch, int nch, int n) noexcept
+    {
+        c.walkSubBlocks (ch, nch, n);
+    }
+    QUORVANE_AVX512 static void runAvx512 (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
+    {
+        c.runTremoloBody (ch, nch, n, in0, in1);
+    }
+    QUORVANE_AVX2 static void runAvx2 (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
+    {
+        c.runTremoloBody (ch, nch, n, in0, in1);
+    }
+#endif
+    __attribute__ ((flatten)) static void walkBaseline (TremoloChain& c, float* const* ch, int nch, int n) noexcept
+    {
+        c.walkSubBlocks (ch, nch, n);
+    }
+    __attribute__ ((flatten)) static void runBaseline (TremoloChain& c, float* const* ch, int nch, int n, float in0,
+                                                      float in1) noexcept
+    {
+        c.runTremoloBody (ch, nch, n, in0, in1);
+    }
+
+    static void walk (TremoloChain& c, float* const* ch, int nch, int n) noexcept
+    {
+        switch (getInstructionSet())
+        {
+#if QUORVANE_DISPATCH
+            case InstructionSet::avx512: return walkAvx512 (c, ch, nch, n);
+            case InstructionSet::avx2: return walkAvx2 (c, ch, nch, n);
+#else
+            case InstructionSet::avx512:
+            case InstructionSet::avx2:
+#endif
+            case InstructionSet::baseline: break;
+        }
+        walkBaseline (c, ch, nch, n);
+    }
+
+    static void run (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
+    {
+        switch (getInstructionSet())
+        {
+#if QUORVANE_DISPATCH
+            case InstructionSet::avx512: return runAvx512 (c, ch, nch, n, in0, in1);
+            case InstructionSet::avx2: return runAvx2 (c, ch, nch, n, in0, in1);
+#else
+            case InstructionSet::avx512:
+            case InstructionSet::avx2:
+#endif
+            case InstructionSet::baseline: break;
+        }
+        runBaseline (c, ch, nch, n, in0, in1);
+    }
+};
+
 void TremoloChain::process (float* const* channels, int numChannels, int numSamples, const Controls& controls,
                             const Transport& transport) noexcept
 {
@@ -281,7 +412,11 @@ void TremoloChain::process (float* const* channels, int numChannels, int numSamp
         return;
 
     updateTargets (controls, transport, false);
+    ChainKernels::walk (*this, channels, nch, numSamples);
+}
 
+QUORVANE_INLINE void TremoloChain::walkSubBlocks (float* const* channels, int nch, int numSamples) noexcept
+{
     float dry[maxChannels][subBlockSize];
     float* sub[maxChannels] {};
     bool metNonFinite = false;
@@ -293,12 +428,14 @@ void TremoloChain::process (float* const* channels, int numChannels, int numSamp
         for (int k = 0; k < nch; ++k)
         {
             sub[k] = channels[k] + start;
+            // A whole sub-block is copied with a fixed size, which compiles to a few vector moves;
+            // a copy of variable length becomes a library call that costs more than the copy.
+            if (n == subBlockSize)
+                std::memcpy (dry[k], sub[k], sizeof dry[k]);
+            else
+                std::copy (sub[k], sub[k] + n, dry[k]);
             for (int i = 0; i < n; ++i)
-            {
-                const auto x = sub[k][i];
-                dry[k][i] = x;
-                sub[k][i] = isFinite (x) ? x : 0.0f;
-            }
+                sub[k][i] = isFinite (sub[k][i]) ? sub[k][i] : 0.0f;
         }
 
         const auto inStart = tremoloInRamp.getCurrent();
@@ -307,7 +444,7 @@ void TremoloChain::process (float* const* channels, int numChannels, int numSamp
         if (inStart <= 0.0f && inEnd <= 0.0f)
             idleTremolo (n);
         else
-            runTremolo (sub, nch, n, inStart, inEnd);
+            runTremoloBody (sub, nch, n, inStart, inEnd);
 
         alignas (16) float gain[subBlockSize], power[subBlockSize];
         fillFromRamp (outputGainRamp, gain, n);
@@ -366,15 +503,56 @@ void TremoloChain::clearTremolo() noexcept
     lfoPhase = 0.0;
 }
 
+QUORVANE_INLINE void TremoloChain::advanceLfo (double* phases, int count) noexcept
+{
+    const auto smoothed = [this] (double step) { return step + (lfoIncrementTarget - step) * lfoIncrementCoeff; };
+    auto step = lfoIncrement;
+    auto phase = lfoPhase;
+
+    // The phase is a serial sum, so its latency bounds the loop. Once the smoothed step rounds back
+    // to itself it stays put, and only the sum remains. The rare wrap leaves the inner loop, so
+    // that it stays a predicted branch rather than a select on the sum's path.
+    if (smoothed (step) == step)
+    {
+        for (int i = 0; i < count;)
+        {
+            for (; i < count; ++i)
+            {
+                phase += step;
+                if (phase >= 1.0)
+                    break;
+                if (phases != nullptr)
+                    phases[i] = phase;
+            }
+            if (i < count)
+            {
+                phase -= 1.0;
+                if (phases != nullptr)
+                    phases[i] = phase;
+                ++i;
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            step = smoothed (step);
+            phase += step;
+            if (__builtin_expect (phase >= 1.0, 0))
+                phase -= 1.0;
+            if (phases != nullptr)
+                phases[i] = phase;
+        }
+    }
+
+    lfoIncrement = step;
+    lfoPhase = phase;
+}
+
 void TremoloChain::idleTremolo (int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-    {
-        lfoIncrement += (lfoIncrementTarget - lfoIncrement) * lfoIncrementCoeff;
-        lfoPhase += lfoIncrement;
-        if (lfoPhase >= 1.0)
-            lfoPhase -= 1.0;
-    }
+    advanceLfo (nullptr, count);
 
     depthRamp.skip (count);
     balanceRamp.skip (count);
@@ -388,6 +566,12 @@ void TremoloChain::idleTremolo (int count) noexcept
 }
 
 void TremoloChain::runTremolo (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept
+{
+    ChainKernels::run (*this, channels, numChannels, count, inStart, inEnd);
+}
+
+QUORVANE_INLINE void TremoloChain::runTremoloBody (float* const* channels, int numChannels, int count, float inStart,
+                                                   float inEnd) noexcept
 {
     bandStatesCleared = false;
 
@@ -405,14 +589,7 @@ void TremoloChain::runTremolo (float* const* channels, int numChannels, int coun
     alignas (16) double phase[subBlockSize];
     alignas (16) float depth[subBlockSize], mix[subBlockSize], balLow[subBlockSize], balHigh[subBlockSize];
 
-    for (int i = 0; i < n; ++i)
-    {
-        lfoIncrement += (lfoIncrementTarget - lfoIncrement) * lfoIncrementCoeff;
-        lfoPhase += lfoIncrement;
-        if (lfoPhase >= 1.0)
-            lfoPhase -= 1.0;
-        phase[i] = lfoPhase;
-    }
+    advanceLfo (phase, n);
 
     fillFromRamp (depthRamp, depth, n);
     fillFromRamp (balanceRamp, balLow, n);
@@ -429,21 +606,37 @@ void TremoloChain::runTremolo (float* const* channels, int numChannels, int coun
     alignas (16) double shaped[maxChannels][subBlockSize];
     driveSubBlock (driveRamp, heldDrive, channels, nch, n, shaped);
 
-    // Band weights (gain × balance, exact in double), per channel; one set serves both channels
-    // when their LFOs coincide.
-    alignas (16) double weightLow[maxChannels][subBlockSize], weightHigh[maxChannels][subBlockSize];
-    const auto sharedLfo = lfoShape <= 0.0f && lfoWidth <= 0.0f;
-    const auto lfoChannels = sharedLfo ? 1 : nch;
+    // Band weights (gain × balance, exact in double), per channel. Without width both channels
+    // share one LFO. At full width the second channel's LFO is the first one's negative (the
+    // waveform is odd), which swaps the two band gains, so one LFO serves both channels there too.
+    alignas (64) double weightLow[maxChannels][subBlockSize], weightHigh[maxChannels][subBlockSize];
+    const auto sharedLfo = lfoWidth <= 0.0f || nch < 2;
+    const auto mirroredLfo = ! sharedLfo && lfoWidth >= 1.0f;
+    const auto lfoChannels = sharedLfo || mirroredLfo ? 1 : nch;
 
     for (int k = 0; k < lfoChannels; ++k)
     {
         const auto offset = k == 1 ? (double) lfoWidth * 0.5 : 0.0;
-        alignas (16) float v[subBlockSize];
+        alignas (64) float v[subBlockSize];
 
         for (int i = 0; i < n; ++i)
             v[i] = (float) fast::sinCycles (phase[i] - offset);
 
         shapeLfoBlock (v, n, lfoShape, std::tanh (8.0f));
+
+        if (mirroredLfo)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto gLow = 1.0f - depth[i] * fast::pow16 ((1.0f + v[i]) * 0.5f);
+                const auto gHigh = 1.0f - depth[i] * fast::pow16 ((1.0f - v[i]) * 0.5f);
+                weightLow[0][i] = (double) gLow * (double) balLow[i];
+                weightHigh[0][i] = (double) gHigh * (double) balHigh[i];
+                weightLow[1][i] = (double) gHigh * (double) balLow[i];
+                weightHigh[1][i] = (double) gLow * (double) balHigh[i];
+            }
+            break;
+        }
 
         for (int i = 0; i < n; ++i)
         {

@@ -3,6 +3,7 @@
 #include "dsp/BiquadSection.h"
 #include "dsp/Controls.h"
 #include "dsp/FastMath.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/LinearRamp.h"
 
 #include <limits>
@@ -110,6 +111,11 @@ public:
     BiquadSection lowSection1, lowSection2, highSection1, highSection2;
 
 private:
+    friend struct ChainKernels; // the per-sample loops, built once per instruction set
+
+    void walkSubBlocks (float* const* channels, int numChannels, int numSamples) noexcept;
+    void runTremoloBody (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept;
+    void advanceLfo (double* phases, int count) noexcept;
     void designSections() noexcept;
     void clearBandStates() noexcept;
 

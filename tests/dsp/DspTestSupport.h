@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace quorvane::test
@@ -51,4 +52,30 @@ inline dsp::TremoloChain prepared (const dsp::Controls& c, double fs = 48000.0, 
     chain.prepare (fs, channels, c, {});
     return chain;
 }
+/** A test run once per instruction-set build of the chain that this machine runs; the set in use
+    before is restored afterwards. */
+class EachInstructionSet : public ::testing::TestWithParam<dsp::InstructionSet>
+{
+protected:
+    void SetUp() override
+    {
+        previous = dsp::getInstructionSet();
+        ASSERT_TRUE (dsp::useInstructionSet (GetParam()));
+    }
+
+    void TearDown() override { dsp::useInstructionSet (previous); }
+
+private:
+    dsp::InstructionSet previous {};
+};
+
+inline std::string instructionSetName (const ::testing::TestParamInfo<dsp::InstructionSet>& param)
+{
+    return dsp::getName (param.param);
+}
 } // namespace quorvane::test
+
+#define QUORVANE_ON_EACH_INSTRUCTION_SET(suite)                                                                \
+    INSTANTIATE_TEST_SUITE_P (InstructionSets, suite,                                                           \
+                              ::testing::ValuesIn (quorvane::dsp::getSupportedInstructionSets()),            \
+                              quorvane::test::instructionSetName)

@@ -284,7 +284,12 @@ double maxDifference (const Case& c)
 }
 } // namespace
 
-TEST (Reference, OptimisedChainMatchesThePlainFormulas)
+class Reference : public EachInstructionSet
+{
+};
+QUORVANE_ON_EACH_INSTRUCTION_SET (Reference);
+
+TEST_P (Reference, OptimisedChainMatchesThePlainFormulas)
 {
     const auto heavy = [] (int) {
         Controls c;

@@ -1,6 +1,9 @@
 #include "DspTestSupport.h"
 
 #include <complex>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -146,7 +149,9 @@ TEST (BlockFrame, OneNanGivesZeroThereOnlyAndClearsNothing)
     for (size_t i = 0; i < withNan.size(); ++i)
     {
         if (i != 1000)
+        {
             ASSERT_EQ (ioA[0][i], ioB[0][i]) << i;
+        }
     }
     EXPECT_EQ (a.lfoPhase, b.lfoPhase);
 }
@@ -434,7 +439,20 @@ TEST (Drive, FiguresAndNormalisation)
         EXPECT_NEAR (dsp::DriveShape::forAmount (c.drive).apply (c.in), c.out, c.tolerance) << c.drive << " " << c.in;
 }
 
-TEST (BlockFrame, OutputDoesNotDependOnTheHostBlockSize)
+TEST (Dispatch, TheBestInstructionSetTheMachineRunsIsChosenAndBaselineIsAlwaysThere)
+{
+    const auto sets = dsp::getSupportedInstructionSets();
+    ASSERT_FALSE (sets.empty());
+    EXPECT_EQ (sets.front(), dsp::InstructionSet::baseline);
+    EXPECT_EQ (dsp::getInstructionSet(), sets.back());
+}
+
+class ChainBuild : public EachInstructionSet
+{
+};
+QUORVANE_ON_EACH_INSTRUCTION_SET (ChainBuild);
+
+TEST_P (ChainBuild, OutputDoesNotDependOnTheHostBlockSize)
 {
     Controls c;
     c.tremoloDepth = 80.0f;
@@ -453,5 +471,127 @@ TEST (BlockFrame, OutputDoesNotDependOnTheHostBlockSize)
             reference = io;
         else
             EXPECT_EQ (io, reference) << "block " << block;
+    }
+}
+
+TEST_P (ChainBuild, GoldenOutputs)
+{
+    // Recorded from the plain build before the loops were vectorised for wider instruction sets:
+    // samples at fixed positions (sub-block edges, host-block edges, the control change at 4800)
+    // and each channel's energy, for 0.2 s of noise with one NaN, in host blocks of 300.
+    struct Channel
+    {
+        double energy;
+        float at[16];
+    };
+    struct Golden
+    {
+        const char* name;
+        std::vector<Channel> channels;
+    };
+    const int positions[16] { 0, 1, 31, 32, 33, 299, 300, 1000, 2047, 4799, 4800, 4801, 6000, 7777, 9000, 9599 };
+    const Golden golden[] {
+        { "defaults", {
+            { 1728.137572,
+              { -0.586268723f, 0.247703597f, 0.318324059f, 0.149232253f, -0.311841428f, -0.249625981f,
+                0.567699969f, -0.0616922677f, -0.719196856f, 0.390434355f, -0.784232497f, -0.373009831f,
+                0.302786559f, 0.108607531f, -0.21214962f, -0.444289446f } },
+            { 1721.750747,
+              { -0.590981066f, 0.361448407f, -0.77421397f, -0.291298777f, 0.362358779f, 0.415544719f,
+                -0.381007642f, 0.530889213f, -0.0896323919f, 0.921753526f, 0.329027563f, 0.737434804f,
+                0.254428625f, 0.0120661072f, 0.0215601027f, -0.253733218f } } } },
+        { "heavy", {
+            { 416.3390238,
+              { -0.153608382f, 0.148950189f, 0.135601908f, 0.0802187622f, -0.232621953f, -0.16598165f,
+                0.154639304f, -0.131248668f, -0.246787533f, 0.126837969f, -0.185271859f, -0.121515393f,
+                0.0106218755f, 0.0556204915f, -0.239228368f, -0.417661488f } },
+            { 538.3334623,
+              { -0.277613282f, 0.297805995f, -0.480098009f, -0.344408035f, 0.253792942f, 0.416308463f,
+                -0.166434765f, 0.195221007f, -0.0968196392f, 0.452134252f, 0.325754374f, 0.231667906f,
+                0.136623159f, -0.0135369543f, -0.008746773f, -0.13680014f } } } },
+        { "ramping", {
+            { 309.9851941,
+              { -0.223229527f, 0.0800851509f, 0.177987963f, 0.120716527f, -0.164582461f, -0.18386215f,
+                0.230992258f, -0.0267015696f, -0.275058061f, 0.187090337f, -0.341240555f, -0.254246175f,
+                0.0411856472f, -0.0238967538f, -0.0503473878f, -0.149413586f } },
+            { 275.3854988,
+              { -0.129321456f, 0.0873916894f, -0.191578358f, -0.111366048f, 0.0872450769f, 0.1141278f,
+                -0.0941048861f, 0.184472919f, -0.104557097f, 0.423005402f, 0.186162561f, 0.35271278f,
+                0.0916693583f, -0.0107757067f, -0.00357967615f, -0.153742373f } } } },
+        { "mono", {
+            { 445.5026401,
+              { -0.194740653f, 0.131398827f, 0.212156832f, 0.136478066f, -0.274122953f, -0.36590758f,
+                0.258621275f, -0.249409556f, -0.428872287f, 0.168036163f, -0.426386178f, -0.302442342f,
+                0.0504961014f, -0.0476698279f, 0.023347199f, -0.0257840753f } } } },
+    };
+
+    Controls heavy;
+    heavy.tremoloDrive = 100.0f;
+    heavy.tremoloShape = 75.0f;
+    heavy.tremoloStereo = 100.0f;
+    heavy.tremoloSync = 1.0f;
+    Controls before;
+    before.tremoloDrive = 30.0f;
+    before.tremoloBalance = -40.0f;
+    before.tremoloShape = 40.0f;
+    before.tremoloStereo = 25.0f;
+    before.tremoloDepth = 90.0f;
+    before.tremoloCrossover = 500.0f;
+    auto after = before;
+    after.tremoloDrive = 80.0f;
+    after.tremoloBalance = 60.0f;
+    after.tremoloCrossover = 1500.0f;
+    after.outputGain = -6.0f;
+    after.tremoloSpeed = 6.5f;
+    Controls mono;
+    mono.tremoloDepth = 100.0f;
+    mono.tremoloShape = 100.0f;
+    mono.tremoloDrive = 60.0f;
+
+    struct Settings
+    {
+        Controls first, second;
+        bool playing;
+    };
+    const Settings settings[] { { {}, {}, false }, { heavy, heavy, true }, { before, after, false }, { mono, mono, false } };
+
+    for (size_t n = 0; n < std::size (golden); ++n)
+    {
+        const auto& g = golden[n];
+        const auto& s = settings[n];
+        SCOPED_TRACE (g.name);
+        const auto channels = (int) g.channels.size();
+        const int length = 9600;
+
+        std::vector<Signal> io (2, Signal ((size_t) length));
+        std::uint32_t state = 12345u; // a fixed LCG, so the input is the same with every library
+        for (int i = 0; i < length; ++i)
+            for (auto& channel : io)
+            {
+                state = state * 1664525u + 1013904223u;
+                channel[(size_t) i] = (float) ((double) (state >> 8) / 16777216.0 * 1.8 - 0.9);
+            }
+        io[0][1234] = std::numeric_limits<float>::quiet_NaN();
+
+        dsp::Transport transport { 97.0, 3.3, s.playing };
+        TremoloChain chain;
+        chain.prepare (fs, channels, s.first, transport);
+        chain.prepare (fs, channels, s.first, transport);
+        for (int start = 0; start < length; start += 300)
+        {
+            float* ptrs[2] { io[0].data() + start, io[1].data() + start };
+            chain.process (ptrs, channels, std::min (300, length - start), start < 4800 ? s.first : s.second, transport);
+            transport.ppqPosition += 300.0 / fs * transport.bpm / 60.0;
+        }
+
+        for (int k = 0; k < channels; ++k)
+        {
+            const auto& expected = g.channels[(size_t) k];
+            // Builds for other instruction sets round differently (fused multiply-adds) by a few ulps.
+            for (int p = 0; p < 16; ++p)
+                EXPECT_NEAR (io[(size_t) k][(size_t) positions[p]], expected.at[p], 1.0e-6f) << "channel " << k << " at " << positions[p];
+            const auto energy = rms (io[(size_t) k]) * rms (io[(size_t) k]) * length;
+            EXPECT_NEAR (energy, expected.energy, expected.energy * 1.0e-6) << "channel " << k;
+        }
     }
 }
