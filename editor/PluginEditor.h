@@ -74,6 +74,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Tab or Shift+Tab while the editor itself holds the focus enters the controls. */
+    bool keyPressed (const juce::KeyPress&) override;
     void timerCallback() override;
 
     /** Attaches every switchable knob to the scale its switch selects now. */
