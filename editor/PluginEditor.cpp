@@ -330,6 +330,8 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
 
 QuorvaneEffectsAudioProcessorEditor::~QuorvaneEffectsAudioProcessorEditor()
 {
+    if (windowKeySource != nullptr)
+        windowKeySource->removeKeyListener (&windowKeys);
     stopTimer();
     setLookAndFeel (nullptr);
 }
@@ -356,18 +358,33 @@ void QuorvaneEffectsAudioProcessorEditor::resized()
 
 bool QuorvaneEffectsAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+    auto* focused = getCurrentlyFocusedComponent();
+    if (key.getKeyCode() != juce::KeyPress::tabKey || (focused != nullptr && focused != this) || ! isShowing())
         return false;
 
-    // Entering the controls from the editor itself. The framework's Tab step works from a
-    // control, so step from the far end and let it wrap round to the near one: the control
-    // then knows that the Tab key brought the focus.
+    // Entering the controls from the editor itself or from a window where nothing holds the
+    // focus. The framework's Tab step works from a control, so step from the far end and let
+    // it wrap round to the near one: the control then knows that the Tab key brought the focus.
     const auto forwards = ! key.getModifiers().isShiftDown();
     const auto all = createKeyboardFocusTraverser()->getAllComponents (this);
     if (all.empty())
         return false;
     (forwards ? all.back() : all.front())->moveKeyboardFocusToSibling (forwards);
     return true;
+}
+
+void QuorvaneEffectsAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this)
+        top = nullptr;
+    if (windowKeySource.getComponent() == top)
+        return;
+    if (windowKeySource != nullptr)
+        windowKeySource->removeKeyListener (&windowKeys);
+    windowKeySource = top;
+    if (top != nullptr)
+        top->addKeyListener (&windowKeys);
 }
 
 void QuorvaneEffectsAudioProcessorEditor::timerCallback()

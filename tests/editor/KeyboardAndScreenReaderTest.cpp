@@ -50,20 +50,24 @@ protected:
         EditorTest::TearDown();
     }
 
-    /** The editor in a window of its own, holding the keyboard focus as after a click on its
-        title bar. */
+    /** The editor inside a host's window on the test display, holding the keyboard focus as
+        after a click on the window's title bar. */
     QuorvaneEffectsAudioProcessorEditor& openOnScreen()
     {
         open();
-        editor->addToDesktop (0);
-        editor->setTopLeftPosition (30, 30);
-        editor->setVisible (true);
-        editor->toFront (true);
+        hostWindow.setBounds (editor->getLocalBounds().withPosition (30, 30));
+        hostWindow.addAndMakeVisible (*editor);
+        hostWindow.addToDesktop (0);
+        hostWindow.setVisible (true);
+        hostWindow.toFront (true);
         for (int i = 0; i < 50 && ! editor->getPeer()->isFocused(); ++i)
             pumpMessages (20);
+        pumpMessages (100); // the window system's focus event has come in too
         editor->grabKeyboardFocus();
         return *editor;
     }
+
+    juce::Component hostWindow;
 
     void press (const juce::KeyPress& key)
     {
@@ -131,10 +135,17 @@ TEST_F (KeyboardTest, TabWalksTheStripThenTheFaceplateInReadingOrderShowingTheFo
     }
     EXPECT_EQ (backwards, tabOrder);
 
-    // Shift+Tab from the editor itself enters at the far end; a click leaves no outline.
+    // Shift+Tab from the editor itself enters at the far end; so does a Tab that only the host's
+    // window hears, nothing holding the focus (as in a window just opened).
     editor->grabKeyboardFocus();
     press (shiftTab);
     EXPECT_EQ (focusedTitle(), "tremoloOn");
+    juce::Component::unfocusAllComponents();
+    press (tab);
+    EXPECT_EQ (focusedTitle(), tabOrder[0]);
+    EXPECT_TRUE (showsFocus (focused()));
+
+    // A click leaves no outline.
     auto& depth = knob ("tremoloDepth");
     depth.focusGained (juce::Component::focusChangedByMouseClick);
     EXPECT_FALSE (depth.isShowingFocusRing());
