@@ -274,6 +274,19 @@ TEST_F (KeyboardTest, DialogsOpenCentredInsideTheEditorAtEverySize)
     EXPECT_TRUE (userFile ("Mine").existsAsFile()) << "every dialog was cancelled";
 }
 
+TEST_F (KeyboardTest, ClosingTheWindowWithADialogOpenLeavesNothingModal)
+{
+    openOnScreen();
+    editor->getPresetBar().saveAs();
+    pumpMessages (5);
+    ASSERT_NE (openDialog(), nullptr);
+
+    editor.reset();
+    pumpMessages (20);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (root.folder ("Quorvane Harmonic Tremolo").exists()) << "nothing was saved";
+}
+
 TEST_F (KeyboardTest, SaveDialogTakesTypingAtOnceReturnSavesEscapeCancels)
 {
     openOnScreen();
