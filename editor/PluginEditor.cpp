@@ -358,13 +358,15 @@ void QuorvaneEffectsAudioProcessorEditor::resized()
 
 bool QuorvaneEffectsAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Only from outside the controls: among them the framework's own Tab step goes round.
     auto* focused = getCurrentlyFocusedComponent();
-    if (key.getKeyCode() != juce::KeyPress::tabKey || (focused != nullptr && focused != this) || ! isShowing())
+    if (key.getKeyCode() != juce::KeyPress::tabKey || isParentOf (focused) || ! isShowing())
         return false;
 
-    // Entering the controls from the editor itself or from a window where nothing holds the
-    // focus. The framework's Tab step works from a control, so step from the far end and let
-    // it wrap round to the near one: the control then knows that the Tab key brought the focus.
+    // Entering the controls from the editor itself, from a window where nothing holds the focus
+    // or from the host's own buttons in it. The framework's Tab step works from a control, so
+    // step from the far end and let it wrap round to the near one: the control then knows that
+    // the Tab key brought the focus.
     const auto forwards = ! key.getModifiers().isShiftDown();
     const auto all = createKeyboardFocusTraverser()->getAllComponents (this);
     if (all.empty())

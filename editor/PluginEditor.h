@@ -74,7 +74,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** Tab or Shift+Tab while the editor itself, or nothing, holds the focus enters the controls. */
+    /** Tab or Shift+Tab while the focus is not on one of the controls enters them. */
     bool keyPressed (const juce::KeyPress&) override;
     void parentHierarchyChanged() override;
     void timerCallback() override;
@@ -98,7 +98,8 @@ public:
 
 private:
     /** Hears keys on the host's window, which reach no component of ours while nothing there
-        holds the focus (a window just opened): a Tab then still enters the controls. */
+        holds the focus (a window just opened) or the host's own buttons do: a Tab then still
+        enters the controls. */
     struct WindowKeys : juce::KeyListener
     {
         explicit WindowKeys (QuorvaneEffectsAudioProcessorEditor& e) : editor (e) {}

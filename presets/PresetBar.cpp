@@ -740,15 +740,20 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
 
     const auto asksForName = dialog.asksForName;
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window.get());
+    // The keyboard carries on from the control that opened the dialog.
+    juce::Component::SafePointer<juce::Component> returnFocus (getCurrentlyFocusedComponent());
     // The modal manager deletes the window once the callback has read the typed name.
     window.release()->enterModalState (true,
                                        juce::ModalCallbackFunction::create (
-                                           [safeWindow, callback, asksForName] (int result)
+                                           [safeWindow, returnFocus, callback, asksForName] (int result)
                                            {
                                                juce::String typed;
                                                if (asksForName && safeWindow != nullptr)
                                                    if (auto* field = safeWindow->getTextEditor ("name"))
                                                        typed = field->getText();
+                                               // Before the answer, which may open the next dialog.
+                                               if (returnFocus != nullptr && returnFocus->isShowing())
+                                                   returnFocus->grabKeyboardFocus();
                                                if (callback)
                                                    callback (result, typed);
                                            }),

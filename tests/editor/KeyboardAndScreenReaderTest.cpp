@@ -55,7 +55,10 @@ protected:
     QuorvaneEffectsAudioProcessorEditor& openOnScreen()
     {
         open();
-        hostWindow.setBounds (editor->getLocalBounds().withPosition (30, 30));
+        hostWindow.setBounds (30, 30, editor->getWidth(), editor->getHeight() + 30);
+        hostButton.setBounds (5, 5, 60, 20);
+        hostWindow.addAndMakeVisible (hostButton);
+        editor->setTopLeftPosition (0, 30);
         hostWindow.addAndMakeVisible (*editor);
         hostWindow.addToDesktop (0);
         hostWindow.setVisible (true);
@@ -68,6 +71,7 @@ protected:
     }
 
     juce::Component hostWindow;
+    juce::TextButton hostButton { "Options" }; // one of the host's own, as the Standalone's window has
 
     void press (const juce::KeyPress& key)
     {
@@ -144,6 +148,9 @@ TEST_F (KeyboardTest, TabWalksTheStripThenTheFaceplateInReadingOrderShowingTheFo
     press (tab);
     EXPECT_EQ (focusedTitle(), tabOrder[0]);
     EXPECT_TRUE (showsFocus (focused()));
+    hostButton.grabKeyboardFocus();
+    press (tab);
+    EXPECT_EQ (focusedTitle(), tabOrder[0]) << "from the host's own button";
 
     // A click leaves no outline.
     auto& depth = knob ("tremoloDepth");
@@ -308,6 +315,7 @@ TEST_F (KeyboardTest, SaveDialogTakesTypingAtOnceReturnSavesEscapeCancels)
     EXPECT_EQ (openDialog(), nullptr);
     EXPECT_TRUE (userFile ("Blue Hour").existsAsFile());
     EXPECT_EQ (currentPreset(), "Blue Hour");
+    EXPECT_EQ (focusedTitle(), "Save preset") << "the keyboard carries on from where the dialog was opened";
 
     // "Save as..." offers the current name selected, so typing replaces it; Escape keeps nothing.
     editor->getPresetBar().saveAs();
