@@ -193,6 +193,8 @@ bool PresetBar::TipsPanel::keyPressed (const juce::KeyPress& key)
 
 void PresetBar::TipsPanel::close()
 {
+    if (hasKeyboardFocus (true) && returnFocus != nullptr && returnFocus->isShowing())
+        returnFocus->grabKeyboardFocus();
     setVisible (false);
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TipsPanel> (this)]
                                      {

@@ -767,6 +767,7 @@ void PresetBar::openTips()
         return;
 
     auto panel = std::make_unique<TipsPanel>();
+    panel->returnFocus = getCurrentlyFocusedComponent();
     panel->typeface = typeface;
     panel->text.tips = tips;
     panel->text.sections = sections;

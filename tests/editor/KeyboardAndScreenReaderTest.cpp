@@ -229,6 +229,7 @@ TEST_F (KeyboardTest, SpaceAndReturnPressTheStripsControls)
     EXPECT_TRUE (bar.tipsPanel->hasKeyboardFocus (false)) << "Tab stays on the overlay while it is open";
     press (escape);
     EXPECT_FALSE (bar.tipsPanel->isVisible());
+    EXPECT_EQ (focusedTitle(), "Help") << "the keyboard carries on from the help button";
 }
 
 TEST_F (KeyboardTest, DialogsOpenCentredInsideTheEditorAtEverySize)
