@@ -303,6 +303,72 @@ void FaceplateKnob::focusLost (FocusChangeType)
     repaint();
 }
 
+namespace
+{
+/** The knob as a slider for screen readers. Values are plain, like the slider's; a value set
+    from here is one host gesture, as a drag is. */
+class KnobAccessibilityHandler : public juce::AccessibilityHandler
+{
+public:
+    explicit KnobAccessibilityHandler (FaceplateKnob& knobToWrap)
+        : juce::AccessibilityHandler (knobToWrap, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+                                      { std::make_unique<Value> (knobToWrap) })
+    {
+    }
+
+private:
+    class Value : public juce::AccessibilityValueInterface
+    {
+    public:
+        explicit Value (FaceplateKnob& k) : knob (k) {}
+
+        bool isReadOnly() const override { return ! knob.isEnabled(); }
+        double getCurrentValue() const override { return knob.getValue(); }
+
+        void setValue (double newValue) override
+        {
+            const juce::Slider::ScopedDragNotification gesture (knob);
+            knob.setValue (newValue, juce::sendNotificationSync);
+        }
+
+        juce::String getCurrentValueAsString() const override { return hostText (knob.getParameter()); }
+
+        void setValueAsString (const juce::String& text) override
+        {
+            auto& parameter = knob.getParameter();
+            setValue (parameter.convertFrom0to1 (parameter.getValueForText (text)));
+        }
+
+        juce::AccessibilityValueInterface::AccessibleValueRange getRange() const override
+        {
+            const auto steps = knob.getParameter().getNumSteps();
+            const auto span = knob.getMaximum() - knob.getMinimum();
+            const auto interval = knob.getInterval() > 0.0 ? knob.getInterval()
+                                  : (steps >= 2 && steps <= 63) ? span / (steps - 1)
+                                                                : span / 50.0;
+            return { { knob.getMinimum(), knob.getMaximum() }, interval };
+        }
+
+    private:
+        FaceplateKnob& knob;
+    };
+};
+} // namespace
+
+juce::String hostText (const juce::RangedAudioParameter& parameter)
+{
+    const auto text = parameter.getCurrentValueAsText();
+    const auto unit = parameter.getLabel();
+    if (unit.isEmpty() || text.endsWith (unit))
+        return text;
+    return text + " " + unit;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> FaceplateKnob::createAccessibilityHandler()
+{
+    return std::make_unique<KnobAccessibilityHandler> (*this);
+}
+
 void FaceplateKnob::drawRegion (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area) const
 {
     if (! picture.isValid() || assetScale <= 0.0f)
@@ -447,11 +513,34 @@ void ChromeSwitch::mouseUp (const juce::MouseEvent& e)
     pressDragged = false;
 }
 
+juce::Rectangle<float> ChromeSwitch::grabArea() const
+{
+    return horizontal ? slotRect.withSizeKeepingCentre (slotRect.getWidth() + 36.0f, slotRect.getHeight() + 24.0f)
+                      : slotRect.withSizeKeepingCentre (slotRect.getWidth() + 24.0f, slotRect.getHeight() + 36.0f);
+}
+
 bool ChromeSwitch::hitTest (int x, int y)
 {
-    const auto area = horizontal ? slotRect.withSizeKeepingCentre (slotRect.getWidth() + 36.0f, slotRect.getHeight() + 24.0f)
-                                 : slotRect.withSizeKeepingCentre (slotRect.getWidth() + 24.0f, slotRect.getHeight() + 36.0f);
-    return area.contains ((float) x, (float) y);
+    return grabArea().contains ((float) x, (float) y);
+}
+
+bool ChromeSwitch::keyPressed (const juce::KeyPress& key)
+{
+    if (! quorvane::focus::isPressKey (key))
+        return juce::ToggleButton::keyPressed (key);
+    if (isEnabled())
+        setToggleState (! getToggleState(), juce::sendNotificationSync);
+    return true;
+}
+
+void ChromeSwitch::focusGained (FocusChangeType cause)
+{
+    focusRing.gained (*this, cause);
+}
+
+void ChromeSwitch::focusLost (FocusChangeType)
+{
+    focusRing.lost (*this);
 }
 
 void ChromeSwitch::timerCallback()
@@ -473,6 +562,13 @@ int ChromeSwitch::currentFrame() const
 
 void ChromeSwitch::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
+    // Close round the slot across it, clear of the printed words beside it; along it, room
+    // for the lever's ball at either end.
+    if (isShowingFocusRing())
+        quorvane::focus::drawOutline (g, horizontal ? slotRect.withSizeKeepingCentre (slotRect.getWidth() + 40.0f, slotRect.getHeight() + 8.0f)
+                                                    : slotRect.withSizeKeepingCentre (slotRect.getWidth() + 8.0f, slotRect.getHeight() + 40.0f),
+                                      8.0f);
+
     const auto h = strip.getHeight();
     if (! strip.isValid() || h <= 0 || strip.getWidth() < h)
         return;
@@ -503,6 +599,25 @@ void InButton::setLamp (float newLamp)
 bool InButton::hitTest (int x, int y)
 {
     return face.expanded (3.0f).contains ((float) x, (float) y);
+}
+
+bool InButton::keyPressed (const juce::KeyPress& key)
+{
+    if (! quorvane::focus::isPressKey (key))
+        return juce::ToggleButton::keyPressed (key);
+    if (isEnabled())
+        setToggleState (! getToggleState(), juce::sendNotificationSync);
+    return true;
+}
+
+void InButton::focusGained (FocusChangeType cause)
+{
+    focusRing.gained (*this, cause);
+}
+
+void InButton::focusLost (FocusChangeType)
+{
+    focusRing.lost (*this);
 }
 
 void InButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
@@ -570,6 +685,11 @@ void InButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x2E));
         g.fillRoundedRectangle (inner, innerCorner);
     }
+
+    // Outside the glow's brightest part, so it reads on a lit button too, and clear of the
+    // printed IN below.
+    if (isShowingFocusRing())
+        quorvane::focus::drawOutline (g, face.expanded (6.0f * k), 7.0f * k);
 }
 
 //==============================================================================

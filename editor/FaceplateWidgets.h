@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "editor/FaceplateLayout.h"
+#include "editor/KeyboardFocus.h"
 
 #include <array>
 #include <optional>
@@ -10,6 +11,9 @@
 
 /** The faceplate typeface, made from the embedded font. */
 juce::Typeface::Ptr makeFaceplateTypeface();
+
+/** A parameter's value as hosts print it: its text, then its unit unless the text ends with it. */
+juce::String hostText (const juce::RangedAudioParameter& parameter);
 
 /** Styles the knobs' value bubbles and the faceplate's tooltips. */
 class FaceplateLookAndFeel : public juce::LookAndFeel_V4
@@ -55,6 +59,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
+    /** Screen readers hear the value as a host prints it, with its unit ("60 %", "900 Hz"). */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** Display position 0..1 along the printed arc (reversed scales run right to left). */
     double scalePosition() const;
@@ -132,6 +138,10 @@ public:
     bool hitTest (int x, int y) override;
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void timerCallback() override;
+    /** Space or Return flips the lever, as a click does. */
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
 
     /** Puts the lever where its state says, without animation (on opening). */
     void settle();
@@ -139,8 +149,12 @@ public:
     float getPosition() const noexcept { return position; }
     /** The strip frame that is drawn now. */
     int currentFrame() const;
+    bool isShowingFocusRing() const { return focusRing.isShowing (*this); }
+    /** The area that takes clicks, in the switch's own coordinates. */
+    juce::Rectangle<float> grabArea() const;
 
 private:
+    quorvane::focus::Ring focusRing;
     bool horizontal;
     juce::Rectangle<float> slotRect;
     juce::Image strip;
@@ -158,11 +172,17 @@ public:
 
     bool hitTest (int x, int y) override;
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** Space or Return toggles, as a click does. */
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
 
     void setLamp (float newLamp);
     float getLamp() const noexcept { return lamp; }
+    bool isShowingFocusRing() const { return focusRing.isShowing (*this); }
 
 private:
+    quorvane::focus::Ring focusRing;
     juce::Rectangle<float> face;
     float lamp = 1.0f;
 

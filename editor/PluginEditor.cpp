@@ -4,6 +4,7 @@
 #include "resources/BinaryData.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -29,6 +30,46 @@ juce::String capResourceFor (const juce::String& colour)
             return name;
     }
     return "cap_dark_png";
+}
+
+/** What the faceplate prints for a control, as screen readers describe it. */
+juce::String printedLegend (const juce::String& param)
+{
+    static const std::map<juce::String, juce::String> legends {
+        { quorvane::params::tremoloSpeed, "Speed" },
+        { quorvane::params::tremoloNote, "Speed: note value" },
+        { quorvane::params::tremoloDepth, "Depth" },
+        { quorvane::params::tremoloShape, "Shape" },
+        { quorvane::params::tremoloCrossover, "Crossover" },
+        { quorvane::params::tremoloBalance, "Balance" },
+        { quorvane::params::tremoloDrive, "Drive" },
+        { quorvane::params::tremoloStereo, "Width" },
+        { quorvane::params::outputGain, "Level" },
+        { quorvane::params::tremoloSync, "Tempo: free or sync" },
+        { quorvane::params::masterBypass, "Power: on or off (its value is the bypass: On means power off)" },
+        { quorvane::params::tremoloOn, "In: the tremolo in or out" },
+    };
+    const auto found = legends.find (param);
+    return found != legends.end() ? found->second : juce::String();
+}
+
+/** Tab order on the faceplate: reading order, row by row from the top, left to right within a
+    row. Controls whose centres lie within `rowTolerance` layout units of a row's first one share it. */
+void setReadingOrder (std::vector<std::pair<juce::Component*, juce::Point<float>>> controls)
+{
+    constexpr float rowTolerance = 60.0f;
+    std::stable_sort (controls.begin(), controls.end(), [] (const auto& a, const auto& b) { return a.second.y < b.second.y; });
+    for (size_t start = 0; start < controls.size();)
+    {
+        auto end = start + 1;
+        while (end < controls.size() && controls[end].second.y - controls[start].second.y <= rowTolerance)
+            ++end;
+        std::stable_sort (controls.begin() + (long) start, controls.begin() + (long) end,
+                          [] (const auto& a, const auto& b) { return a.second.x < b.second.x; });
+        start = end;
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i].first->setExplicitFocusOrder ((int) i + 1);
 }
 
 /** The whole editor's aspect ratio, in single precision like the constrainer's. */
@@ -173,6 +214,12 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
 
     setLookAndFeel (&lookAndFeel);
 
+    // Tab and Shift+Tab go round the strip and the faceplate and never leave the editor. The
+    // editor itself takes the focus when the window gets it, so the first Tab lands on the
+    // first control and shows it.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
+
     faceplate.setBounds (0, stripHeight, juce::roundToInt (layout.width), juce::roundToInt (layout.height));
     addAndMakeVisible (faceplate);
 
@@ -187,6 +234,7 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
 
         auto knob = std::make_unique<FaceplateKnob> (entry, *parameter, resourceImage (capResourceFor (entry.colour).toRawUTF8()),
                                                      capLight, litLegends, layout.assetScale, &faceplate);
+        knob->setDescription (printedLegend (entry.param));
         faceplate.addAndMakeVisible (*knob);
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, entry.param, *knob));
 
@@ -224,6 +272,7 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
         if (tree.getParameter (entry.param) == nullptr)
             continue;
         auto button = std::make_unique<InButton> (entry);
+        button->setDescription (printedLegend (entry.param));
         faceplate.addAndMakeVisible (*button);
         buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, entry.param, *button));
         inButtons.push_back (std::move (button));
@@ -234,6 +283,7 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
         if (tree.getParameter (entry.param) == nullptr)
             continue;
         auto lever = std::make_unique<ChromeSwitch> (entry, resourceImage (entry.isHorizontal() ? "toggle_horizontal_png" : "toggle_vertical_png"));
+        lever->setDescription (printedLegend (entry.param));
         faceplate.addAndMakeVisible (*lever);
         buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, entry.param, *lever));
         lever->settle();
@@ -241,6 +291,17 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
     }
 
     updateScales();
+
+    {
+        std::vector<std::pair<juce::Component*, juce::Point<float>>> controls;
+        for (auto& knob : knobs)
+            controls.emplace_back (knob.get(), knob->getLayoutOrigin() + knob->getLocalCentre());
+        for (auto& lever : switches)
+            controls.emplace_back (lever.get(), lever->getBounds().toFloat().getCentre());
+        for (auto& button : inButtons)
+            controls.emplace_back (button.get(), button->getBounds().toFloat().getCentre());
+        setReadingOrder (std::move (controls));
+    }
 
     bypassValue = tree.getRawParameterValue (quorvane::params::masterBypass);
     lampLevel = (bypassValue != nullptr && bypassValue->load() >= 0.5f) ? 0.0f : 1.0f;
@@ -269,6 +330,8 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
 
 QuorvaneEffectsAudioProcessorEditor::~QuorvaneEffectsAudioProcessorEditor()
 {
+    if (windowKeySource != nullptr)
+        windowKeySource->removeKeyListener (&windowKeys);
     stopTimer();
     setLookAndFeel (nullptr);
 }
@@ -280,12 +343,50 @@ void QuorvaneEffectsAudioProcessorEditor::paint (juce::Graphics& g)
 
 void QuorvaneEffectsAudioProcessorEditor::resized()
 {
+    // The strip's dialogs stay centred on the window, whatever its size.
+    for (auto* child : getChildren())
+        if (auto* dialog = dynamic_cast<juce::AlertWindow*> (child))
+            quorvane::presets::PresetBar::placeDialog (*dialog, *this);
+
     if (layout.width <= 0.0f || layout.height <= 0.0f)
         return;
     const auto transform = juce::AffineTransform::scale ((float) getWidth() / layout.width,
                                                          (float) getHeight() / (layout.height + (float) stripHeight));
     faceplate.setTransform (transform);
     presetBar.setTransform (transform);
+}
+
+bool QuorvaneEffectsAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Only from outside the controls: among them the framework's own Tab step goes round.
+    auto* focused = getCurrentlyFocusedComponent();
+    if (key.getKeyCode() != juce::KeyPress::tabKey || isParentOf (focused) || ! isShowing())
+        return false;
+
+    // Entering the controls from the editor itself, from a window where nothing holds the focus
+    // or from the host's own buttons in it. The framework's Tab step works from a control, so
+    // step from the far end and let it wrap round to the near one: the control then knows that
+    // the Tab key brought the focus.
+    const auto forwards = ! key.getModifiers().isShiftDown();
+    const auto all = createKeyboardFocusTraverser()->getAllComponents (this);
+    if (all.empty())
+        return false;
+    (forwards ? all.back() : all.front())->moveKeyboardFocusToSibling (forwards);
+    return true;
+}
+
+void QuorvaneEffectsAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this)
+        top = nullptr;
+    if (windowKeySource.getComponent() == top)
+        return;
+    if (windowKeySource != nullptr)
+        windowKeySource->removeKeyListener (&windowKeys);
+    windowKeySource = top;
+    if (top != nullptr)
+        top->addKeyListener (&windowKeys);
 }
 
 void QuorvaneEffectsAudioProcessorEditor::timerCallback()
@@ -330,6 +431,7 @@ void QuorvaneEffectsAudioProcessorEditor::updateScales()
         attachment.reset();
         const auto wasParameter = &d.knob->getParameter();
         d.knob->setScale (index, *parameter);
+        d.knob->setDescription (printedLegend (id));
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, *d.knob);
         d.knob->setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
                                           juce::ModifierKeys::altModifier);

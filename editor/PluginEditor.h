@@ -74,6 +74,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Tab or Shift+Tab while the focus is not on one of the controls enters them. */
+    bool keyPressed (const juce::KeyPress&) override;
+    void parentHierarchyChanged() override;
     void timerCallback() override;
 
     /** Attaches every switchable knob to the scale its switch selects now. */
@@ -94,6 +97,16 @@ public:
     quorvane::presets::PresetBar& getPresetBar() noexcept { return presetBar; }
 
 private:
+    /** Hears keys on the host's window, which reach no component of ours while nothing there
+        holds the focus (a window just opened) or the host's own buttons do: a Tab then still
+        enters the controls. */
+    struct WindowKeys : juce::KeyListener
+    {
+        explicit WindowKeys (QuorvaneEffectsAudioProcessorEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.keyPressed (key); }
+        QuorvaneEffectsAudioProcessorEditor& editor;
+    };
+
     void applySize (int percent);
     void animateLamp();
 
@@ -114,6 +127,8 @@ private:
     quorvane::update::UpdateNotice updateNotice;
     juce::TooltipWindow tooltipWindow { this };
     quorvane::presets::PresetBar presetBar;
+    WindowKeys windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> windowKeySource;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEffectsAudioProcessorEditor)
 };

@@ -177,6 +177,10 @@ void PresetBar::TipsPanel::mouseUp (const juce::MouseEvent& e)
 
 bool PresetBar::TipsPanel::keyPressed (const juce::KeyPress& key)
 {
+    // The overlay covers every control, so Tab stays on it until it closes.
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        return true;
+
     const auto mods = key.getModifiers();
     if (key.getKeyCode() == juce::KeyPress::escapeKey
         && ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()))
@@ -189,6 +193,8 @@ bool PresetBar::TipsPanel::keyPressed (const juce::KeyPress& key)
 
 void PresetBar::TipsPanel::close()
 {
+    if (hasKeyboardFocus (true) && returnFocus != nullptr && returnFocus->isShowing())
+        returnFocus->grabKeyboardFocus();
     setVisible (false);
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TipsPanel> (this)]
                                      {

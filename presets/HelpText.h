@@ -61,6 +61,8 @@ public:
     HelpText text;
     juce::Viewport viewport;
     juce::Typeface::Ptr typeface;
+    /** Where the keyboard carries on once the panel closes: the control that opened it. */
+    juce::Component::SafePointer<juce::Component> returnFocus;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TipsPanel)

@@ -76,6 +76,29 @@ PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypef
 
     setTitle ("Presets");
     setRepaintsOnMouseActivity (true);
+    // A click here opens a menu or a dialog, which take the focus themselves.
+    setMouseClickGrabsKeyboardFocus (false);
+
+    struct Stop
+    {
+        int zone;
+        const char* title;
+        const char* description;
+    };
+    const Stop stops[] {
+        { zonePrevious, "Previous preset", "Loads the previous preset" },
+        { zoneName, "Preset", "Lists every preset" },
+        { zoneNext, "Next preset", "Loads the next preset" },
+        { zoneSave, "Save preset", "Saves the settings as a preset" },
+        { zoneMenu, "Preset options", "Save as, delete, presets folder and window size" },
+        { zoneHelp, "Help", "Shows what every control does" },
+    };
+    for (const auto& stop : stops)
+    {
+        controls.push_back (std::make_unique<Control> (*this, stop.zone, stop.title, stop.description));
+        controls.back()->setExplicitFocusOrder ((int) controls.size());
+        addAndMakeVisible (*controls.back());
+    }
 
     // Read once so a freshly opened editor shows the mark without waiting for the first poll.
     shownModified = presets.isModified();
@@ -266,12 +289,41 @@ void PresetBar::mouseMove (const juce::MouseEvent&)
     repaint();
 }
 
+void PresetBar::resized()
+{
+    const auto w = (float) getWidth();
+    const auto x0 = (w - clusterWidth) / 2.0f;
+    const auto box = nameBox();
+    const auto helpTop = ((float) getHeight() - ruleHeight - 22.0f) / 2.0f;
+
+    for (auto& control : controls)
+    {
+        juce::Rectangle<float> area;
+        switch (control->zone)
+        {
+            case zonePrevious: area = box.withWidth (arrowWidth); break;
+            case zoneName:     area = box.reduced (arrowWidth, 0.0f); break;
+            case zoneNext:     area = box.withLeft (box.getRight() - arrowWidth); break;
+            case zoneSave:     area = { x0 + 514.0f, box.getY(), 58.0f, box.getHeight() }; break;
+            case zoneMenu:     area = { x0 + 572.0f, box.getY(), 38.0f, box.getHeight() }; break;
+            case zoneHelp:     area = juce::Rectangle<float> (w - 43.0f, helpTop, 22.0f, 22.0f).expanded (4.0f); break;
+            default: break;
+        }
+        control->setBounds (area.getSmallestIntegerContainer());
+    }
+}
+
 void PresetBar::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mouseWasDraggedSinceMouseDown())
         return;
 
-    switch (zoneAt (e.position))
+    activate (zoneAt (e.position));
+}
+
+void PresetBar::activate (int zone)
+{
+    switch (zone)
     {
         case zonePrevious:
             presets.step (-1);
@@ -327,7 +379,99 @@ void PresetBar::timerCallback()
         shownModified = modified;
         shownName = current;
         repaint();
+
+        if (auto* handler = getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+        for (auto& control : controls)
+            if (control->zone == zoneName)
+                if (auto* handler = control->getAccessibilityHandler())
+                    handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
     }
+}
+
+juce::String PresetBar::accessibleStatus() const
+{
+    juce::String current;
+    {
+        const juce::ScopedLock sl (presets.lock);
+        current = presets.currentName;
+    }
+    if (current.isEmpty())
+        return "No preset";
+    return current + (shownModified ? ", modified" : "");
+}
+
+namespace
+{
+    /** The preset name, read-only: it changes by loading, never by typing here. */
+    class StatusValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit StatusValue (const PresetBar& b) : bar (b) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return bar.accessibleStatus(); }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        const PresetBar& bar;
+    };
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> PresetBar::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group, juce::AccessibilityActions(),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<StatusValue> (*this) });
+}
+
+//==============================================================================
+PresetBar::Control::Control (PresetBar& owner, int zoneToUse, const juce::String& title, const juce::String& description)
+    : zone (zoneToUse),
+      bar (owner)
+{
+    setTitle (title);
+    setDescription (description);
+    setWantsKeyboardFocus (true);
+    setInterceptsMouseClicks (false, false);
+}
+
+bool PresetBar::Control::keyPressed (const juce::KeyPress& key)
+{
+    if (! quorvane::focus::isPressKey (key))
+        return false;
+    bar.activate (zone);
+    return true;
+}
+
+void PresetBar::Control::focusGained (FocusChangeType cause)
+{
+    focusRing.gained (*this, cause);
+}
+
+void PresetBar::Control::focusLost (FocusChangeType)
+{
+    focusRing.lost (*this);
+}
+
+void PresetBar::Control::paint (juce::Graphics& g)
+{
+    if (isShowingFocusRing())
+    {
+        const auto area = getLocalBounds().toFloat();
+        quorvane::focus::drawOutline (g, area, zone == zoneHelp ? area.getWidth() * 0.5f : 5.0f, 1.6f);
+    }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetBar::Control::createAccessibilityHandler()
+{
+    auto press = juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                         [this] { bar.activate (zone); });
+    if (zone != zoneName)
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::button, std::move (press));
+
+    // The name box opens the list of presets, like a combo box showing the current one.
+    press.addAction (juce::AccessibilityActionType::showMenu, [this] { bar.activate (zone); });
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::comboBox, std::move (press),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<StatusValue> (bar) });
 }
 
 void PresetBar::showList()
@@ -554,44 +698,66 @@ void PresetBar::report (const juce::Result& result)
         showDialog (box ("Preset", result.getErrorMessage(), juce::MessageBoxIconType::WarningIcon, { "OK" }), nullptr);
 }
 
+void PresetBar::placeDialog (juce::Component& dialog, const juce::Component& host)
+{
+    const auto area = host.getLocalBounds();
+    dialog.setBounds (dialog.getBounds().withCentre (area.getCentre()).constrainedWithin (area));
+}
+
 void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
 {
+    // Inside the editor when the bar has one: centred on it whatever the window size, never over
+    // the host's title bar, and the window already has the keyboard focus to give the name field.
+    auto* host = getParentComponent();
+    auto* associated = host != nullptr ? host : static_cast<juce::Component*> (this);
+
+    std::unique_ptr<juce::AlertWindow> window;
     if (dialog.asksForName)
     {
-        auto window = std::make_unique<juce::AlertWindow> (dialog.title, dialog.message, dialog.icon, this);
+        window = std::make_unique<juce::AlertWindow> (dialog.title, dialog.message, dialog.icon, associated);
         window->addTextEditor ("name", dialog.initialName);
+        // The framework puts its buttons first in the focus order; the name field goes first, so
+        // the focus that the dialog takes as it opens lands there and typing fills it at once.
+        window->getTextEditor ("name")->setExplicitFocusOrder (1);
         window->addButton (dialog.buttons[0], 1, juce::KeyPress (juce::KeyPress::returnKey));
         window->addButton (dialog.buttons[1], 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-        juce::Component::SafePointer<juce::AlertWindow> safeWindow (window.get());
-        // The modal manager deletes the window once the callback has read the typed name.
-        window.release()->enterModalState (true,
-                                           juce::ModalCallbackFunction::create (
-                                               [safeWindow, callback] (int result)
-                                               {
-                                                   juce::String typed;
-                                                   if (safeWindow != nullptr)
-                                                       if (auto* editor = safeWindow->getTextEditor ("name"))
-                                                           typed = editor->getText();
-                                                   if (callback)
-                                                       callback (result, typed);
-                                               }),
-                                           true);
-        return;
+    }
+    else
+    {
+        // The framework's own message and OK/Cancel boxes: the first button answers 1 and the
+        // second 0 (a lone button answers 0), with their usual keys.
+        const auto numButtons = juce::jmin (dialog.buttons.size(), 2);
+        window.reset (getLookAndFeel().createAlertWindow (dialog.title, dialog.message, dialog.buttons[0],
+                                                          dialog.buttons[1], {}, dialog.icon, numButtons, associated));
     }
 
-    auto modalCallback = juce::ModalCallbackFunction::create ([callback] (int result)
-                                                              {
-                                                                  if (callback)
-                                                                      callback (result, {});
-                                                              });
+    if (host != nullptr)
+    {
+        host->addChildComponent (*window);
+        window->sendLookAndFeelChange(); // lays it out again for the editor's width and look
+        placeDialog (*window, *host);
+    }
 
-    if (dialog.buttons.size() >= 2)
-        juce::AlertWindow::showOkCancelBox (dialog.icon, dialog.title, dialog.message, dialog.buttons[0],
-                                            dialog.buttons[1], this, modalCallback);
-    else
-        juce::AlertWindow::showMessageBoxAsync (dialog.icon, dialog.title, dialog.message, dialog.buttons[0], this,
-                                                modalCallback);
+    const auto asksForName = dialog.asksForName;
+    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window.get());
+    // The keyboard carries on from the control that opened the dialog.
+    juce::Component::SafePointer<juce::Component> returnFocus (getCurrentlyFocusedComponent());
+    // The modal manager deletes the window once the callback has read the typed name.
+    window.release()->enterModalState (true,
+                                       juce::ModalCallbackFunction::create (
+                                           [safeWindow, returnFocus, callback, asksForName] (int result)
+                                           {
+                                               juce::String typed;
+                                               if (asksForName && safeWindow != nullptr)
+                                                   if (auto* field = safeWindow->getTextEditor ("name"))
+                                                       typed = field->getText();
+                                               // Before the answer, which may open the next dialog.
+                                               if (returnFocus != nullptr && returnFocus->isShowing())
+                                                   returnFocus->grabKeyboardFocus();
+                                               if (callback)
+                                                   callback (result, typed);
+                                           }),
+                                       true);
 }
 
 void PresetBar::openTips()
@@ -601,6 +767,7 @@ void PresetBar::openTips()
         return;
 
     auto panel = std::make_unique<TipsPanel>();
+    panel->returnFocus = getCurrentlyFocusedComponent();
     panel->typeface = typeface;
     panel->text.tips = tips;
     panel->text.sections = sections;

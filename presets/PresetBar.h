@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KeyboardFocus.h"
 #include "presets/PresetManager.h"
 
 #include <functional>
@@ -33,6 +34,7 @@ public:
 
     class HelpText;
     class TipsPanel;
+    class Control;
 
     enum Zone
     {
@@ -66,7 +68,20 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
     void timerCallback() override;
+    /** Screen readers hear the strip as "Presets" holding the current preset's name. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Does what a click on a zone does: the mouse, and Space or Return on a strip control. */
+    void activate (int zone);
+    /** The current preset as screen readers hear it: its name, followed by ", modified" once
+        the poll has seen an edit, or "No preset". */
+    juce::String accessibleStatus() const;
+    /** Puts a dialog shown inside `host` at its centre and within its bounds. */
+    static void placeDialog (juce::Component& dialog, const juce::Component& host);
+    /** The strip's controls, in Tab order. */
+    const std::vector<std::unique_ptr<Control>>& getControls() const noexcept { return controls; }
 
     int zoneAt (juce::Point<float> position) const;
     std::optional<PresetManager::Entry> currentUserEntry() const;
@@ -105,10 +120,37 @@ public:
     std::function<void (const juce::File&)> revealFolder;
 
 private:
+    std::vector<std::unique_ptr<Control>> controls;
+
     bool isCurrent (const PresetManager::Entry& entry) const;
     juce::String currentCategory() const;
     void showDialogNow (const Dialog& dialog, DialogCallback callback);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};
+
+/** One of the strip's controls as the keyboard and screen readers know it: a Tab stop over its
+    zone that acts like a click there on Space or Return, outlined while the Tab key has put the
+    focus on it. The bar still paints the control and takes the mouse. */
+class PresetBar::Control : public juce::Component
+{
+public:
+    Control (PresetBar& owner, int zone, const juce::String& title, const juce::String& description);
+
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    void paint (juce::Graphics&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    bool isShowingFocusRing() const { return focusRing.isShowing (*this); }
+
+    const int zone;
+
+private:
+    PresetBar& bar;
+    quorvane::focus::Ring focusRing;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Control)
 };
 } // namespace quorvane::presets

@@ -7,7 +7,12 @@ namespace quorvane::presets
 namespace
 {
     constexpr const char* bypassId = "masterBypass";
+    constexpr const char* inId = "tremoloOn";
     constexpr const char* rootTag = "QuorvanePreset";
+
+    /** IN and POWER (the host's bypass and its mirror) switch the effect, not the sound: a preset
+        never moves them, and moving them is no edit of the preset. */
+    bool isPowerSwitch (const juce::String& id) { return id == bypassId || id == inId; }
 
     juce::File defaultRoot()
     {
@@ -117,7 +122,7 @@ bool PresetManager::isModified() const
     for (size_t i = 0; i < ranged.size(); ++i)
     {
         const auto& id = ranged[i]->paramID;
-        if (id == bypassId || lockedIds.contains (id))
+        if (isPowerSwitch (id) || lockedIds.contains (id))
             continue;
         if (std::abs (ranged[i]->getValue() - snapshot[i]) > 0.0001f)
             return true;
@@ -132,7 +137,7 @@ void PresetManager::loadFactory (int index)
 
     for (auto* parameter : rangedParameters())
     {
-        if (parameter->paramID == bypassId || isLocked (parameter->paramID))
+        if (isPowerSwitch (parameter->paramID) || isLocked (parameter->paramID))
             continue;
         setWithGesture (*parameter, parameter->getDefaultValue());
     }
@@ -141,7 +146,7 @@ void PresetManager::loadFactory (int index)
     for (const auto& [id, value] : row.values)
     {
         auto* parameter = parameters.getParameter (id);
-        if (parameter == nullptr || id == bypassId || isLocked (id))
+        if (parameter == nullptr || isPowerSwitch (id) || isLocked (id))
             continue;
         setWithGesture (*parameter, parameter->convertTo0to1 (value));
     }
@@ -295,22 +300,24 @@ bool PresetManager::loadFile (const juce::File& file)
 
 void PresetManager::applySameProduct (juce::XmlElement& state)
 {
-    const auto keepCurrent = [this, &state] (const juce::String& id, bool create)
+    const auto keepCurrent = [this, &state] (const juce::String& id)
     {
         auto* parameter = parameters.getParameter (id);
         if (parameter == nullptr)
             return;
         auto* child = state.getChildByAttribute ("id", id);
-        if (child == nullptr && create)
+        if (child == nullptr)
         {
             child = state.createNewChildElement ("PARAM");
             child->setAttribute ("id", id);
         }
-        if (child != nullptr)
-            child->setAttribute ("value", (double) parameter->convertFrom0to1 (parameter->getValue()));
+        child->setAttribute ("value", (double) parameter->convertFrom0to1 (parameter->getValue()));
     };
 
-    keepCurrent (bypassId, false);
+    // Files still carry IN (older files and sibling products rely on it) but it is not applied;
+    // a file without the switches must not reset them to their defaults either.
+    keepCurrent (bypassId);
+    keepCurrent (inId);
 
     juce::StringArray locked;
     {
@@ -318,7 +325,7 @@ void PresetManager::applySameProduct (juce::XmlElement& state)
         locked = lockedIds;
     }
     for (const auto& id : locked)
-        keepCurrent (id, true);
+        keepCurrent (id);
 
     quorvane::state::loadXml (parameters, stateVersion, migrate, state);
 
@@ -339,7 +346,7 @@ void PresetManager::applySiblingProduct (juce::XmlElement& state, int fromVersio
                                                          : std::numeric_limits<double>::quiet_NaN();
 
         auto* parameter = parameters.getParameter (id);
-        if (parameter == nullptr || id == bypassId || isLocked (id) || ! std::isfinite (value))
+        if (parameter == nullptr || isPowerSwitch (id) || isLocked (id) || ! std::isfinite (value))
             continue;
 
         const auto& range = parameter->getNormalisableRange();

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+void internWindowManagerAtoms(); // tools/BareDisplay.cpp
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
@@ -17,6 +19,9 @@ int main (int argc, char** argv)
     setenv ("HOME", home, 1);
     for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })
         unsetenv (var);
+
+    // Before the framework opens the display: editor tests open real windows on the bare test display.
+    internWindowManagerAtoms();
 
     int result = 0;
     {

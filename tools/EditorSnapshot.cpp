@@ -1,7 +1,9 @@
 // Paints the real editor, widgets and all, into PNG files at the three window sizes:
 // editor-100.png (1200 × 580), editor-125.png (1500 × 726) and editor-150.png (1800 × 871), then
-// at 125 % editor-help.png (the help overlay open) and editor-presets.png (the preset list open:
-// the menu is a window of its own, painted into the picture where it stands on screen).
+// at 125 % editor-help.png (the help overlay open), editor-presets.png (the preset list open:
+// the menu is a window of its own, painted into the picture where it stands on screen),
+// editor-focus.png (Tab pressed until the first knob, crossover, shows its focus ring) and
+// editor-save.png (the Save dialog with a name typed into it).
 //
 //   quorvane_editor_snapshot [--sync] <output folder>      (under xvfb-run on a headless machine)
 //
@@ -129,6 +131,33 @@ int main (int argc, char** argv)
                     result = 1;
                 juce::PopupMenu::dismissAllActiveMenus();
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+                // Keys go in as the window system delivers them, through the window's peer.
+                const auto press = [&editor] (const juce::KeyPress& key)
+                {
+                    if (auto* peer = editor->getPeer())
+                        peer->handleKeyPress (key);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+                };
+                editor->toFront (true); // the closed menu had the window system's focus
+                for (int i = 0; i < 50 && editor->getPeer() != nullptr && ! editor->getPeer()->isFocused(); ++i)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // and its focus event has come in
+                editor->grabKeyboardFocus();
+                // Tab on until the first knob (crossover) holds the focus: the strip's six
+                // controls and the POWER lever come before it.
+                for (int i = 0; i < 20 && dynamic_cast<FaceplateKnob*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr; ++i)
+                    press (juce::KeyPress (juce::KeyPress::tabKey));
+                if (! writePng (snapshotWithWindows (*editor), outputDir.getChildFile ("editor-focus.png")))
+                    result = 1;
+
+                ours->getPresetBar().saveAs();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                for (auto c : juce::String ("Warm Pulse"))
+                    press (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), juce::ModifierKeys(), c));
+                if (! writePng (snapshotWithWindows (*editor), outputDir.getChildFile ("editor-save.png")))
+                    result = 1;
+                press (juce::KeyPress (juce::KeyPress::escapeKey));
             }
             editor.reset();
         }

@@ -55,7 +55,7 @@ TEST (FactoryPresets, TableHoldsTheElevenRowsInOrder)
     }
 }
 
-TEST (FactoryPresets, EveryRowAppliedOverMovedKnobsRestoresDefaultsExceptBypassAndLocked)
+TEST (FactoryPresets, EveryRowAppliedOverMovedKnobsRestoresDefaultsExceptInPowerAndLocked)
 {
     const auto table = effects::tremoloPresets();
     for (const bool lockDepth : { false, true })
@@ -70,6 +70,7 @@ TEST (FactoryPresets, EveryRowAppliedOverMovedKnobsRestoresDefaultsExceptBypassA
             processor.presetManager.loadFactory ((index + 5) % (int) table.size());
             test::moveEveryKnob (processor);
             const auto bypassBefore = plain (processor, "masterBypass");
+            const auto inBefore = plain (processor, "tremoloOn");
             const auto depthBefore = plain (processor, "tremoloDepth");
 
             processor.presetManager.loadFactory (index);
@@ -79,6 +80,7 @@ TEST (FactoryPresets, EveryRowAppliedOverMovedKnobsRestoresDefaultsExceptBypassA
                 expected[id] = value;
             if (lockDepth)
                 expected["tremoloDepth"] = depthBefore;
+            expected["tremoloOn"] = inBefore; // rows name IN, but a preset never switches the effect
 
             for (const auto& [id, value] : expected)
                 EXPECT_NEAR (plain (processor, id.toRawUTF8()), value, 1e-4) << id;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+// How the faceplate and the preset strip show the keyboard focus and take button keys.
+namespace quorvane::focus
+{
+/** The knobs' ring colour, shared by every outline that shows the focus. */
+inline constexpr juce::uint32 ringColour = 0xFFFFC65A;
+
+/** Whether a widget shows that it holds the focus: only when the Tab key brought it there, so a
+    click leaves no outline behind. Message thread. */
+class Ring
+{
+public:
+    void gained (juce::Component& owner, juce::Component::FocusChangeType cause)
+    {
+        showing = cause == juce::Component::focusChangedByTabKey;
+        owner.repaint();
+    }
+
+    void lost (juce::Component& owner)
+    {
+        showing = false;
+        owner.repaint();
+    }
+
+    bool isShowing (const juce::Component& owner) const { return showing && owner.hasKeyboardFocus (false); }
+
+private:
+    bool showing = false;
+};
+
+/** Space or Return without Ctrl, Alt or Command: the keys that press a focused button. */
+inline bool isPressKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+    return key.getKeyCode() == juce::KeyPress::spaceKey || key.getKeyCode() == juce::KeyPress::returnKey;
+}
+
+/** The outline drawn round a focused lever, button or strip control. */
+inline void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float corner, float thickness = 2.0f)
+{
+    g.setColour (juce::Colour (ringColour));
+    g.drawRoundedRectangle (area.reduced (thickness * 0.5f), corner, thickness);
+}
+} // namespace quorvane::focus
