@@ -361,9 +361,9 @@ QuorvaneEffectsAudioProcessor::Transport QuorvaneEffectsAudioProcessor::gatherTr
 {
     quorvane::dsp::HostPosition position;
 
-    if (auto* playHead = getPlayHead())
+    if (auto* host = getPlayHead())
     {
-        if (const auto info = playHead->getPosition())
+        if (const auto info = host->getPosition())
         {
             position.hasPosition = true;
             if (const auto bpm = info->getBpm())

@@ -164,5 +164,5 @@ INSTANTIATE_TEST_SUITE_P (Formats, ArdourRender,
                           testing::Values (Case { "LV2", QUORVANE_TEST_LV2, 90.0 }, Case { "LV2", QUORVANE_TEST_LV2, 120.0 },
                                            Case { "VST3", QUORVANE_TEST_VST3, 90.0 },
                                            Case { "VST3", QUORVANE_TEST_VST3, 120.0 }),
-                          [] (const testing::TestParamInfo<Case>& info)
-                          { return std::string (info.param.format) + "_" + std::to_string ((int) info.param.bpm) + "bpm"; });
+                          [] (const testing::TestParamInfo<Case>& p)
+                          { return std::string (p.param.format) + "_" + std::to_string ((int) p.param.bpm) + "bpm"; });

@@ -134,7 +134,9 @@ TEST_F (PresetManagerTest, SaveKeepsEveryTypedNameInsideTheProductFolder)
     {
         const auto result = manager.save (typed);
         if (result.failed())
+        {
             EXPECT_EQ (result.getErrorMessage(), "Please give the preset a name.") << typed;
+        }
     }
     juce::StringArray written;
     for (const auto& f : root.root.findChildFiles (juce::File::findFilesAndDirectories, true))
