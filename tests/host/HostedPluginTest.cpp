@@ -1,18 +1,11 @@
 // Loads the built VST3 and LV2 binaries through the framework's hosting, as a DAW does.
 
-#include "tools/HostedPlugin.h"
-
-#include <gtest/gtest.h>
+#include "host/HostTestSupport.h"
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    const char* bundle;
-};
-
-void PrintTo (const Format& f, std::ostream* os) { *os << f.name; }
+using quorvane::test::Format;
+using quorvane::test::pluginStateXml;
 
 class HostedPlugin : public testing::TestWithParam<Format>
 {
@@ -44,45 +37,8 @@ protected:
         return match;
     }
 
-    /** Parameter changes reach an LV2 plug-in, and its replies reach the host, only inside run();
-        the plug-in's own message-thread work runs in between. */
-    static void runBlocks (juce::AudioPluginInstance& p, int blocks)
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
-        {
-            buffer.clear();
-            p.processBlock (buffer, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-    }
+    static void runBlocks (juce::AudioPluginInstance& p, int blocks) { quorvane::test::runBlocks (p, blocks); }
 };
-
-/** The plug-in's own state element, dug out of whatever the host's format wraps it in. */
-std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p, bool vst3)
-{
-    juce::MemoryBlock host, inner;
-    p.getStateInformation (host);
-    if (vst3)
-    {
-        const auto wrapper = juce::AudioProcessor::getXmlFromBinary (host.getData(), (int) host.getSize());
-        auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr)
-            return {};
-        inner.fromBase64Encoding (component->getAllSubText().trim());
-    }
-    else
-    {
-        // The LV2 state is Turtle text holding our block as a quoted string under ":StateString".
-        const auto literal = host.toString()
-                                 .fromFirstOccurrenceOf (":StateString>", false, false)
-                                 .fromFirstOccurrenceOf ("\"", false, false)
-                                 .trimCharactersAtStart ("\"");
-        inner.fromBase64Encoding (literal.upToFirstOccurrenceOf ("\"", false, false));
-    }
-    return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
-}
 
 const char* const expectedNames[] = { "Tremolo",         "Tremolo Speed", "Tremolo Note",      "Tremolo Sync",
                                       "Tremolo Depth",   "Tremolo Shape", "Tremolo Stereo",    "Tremolo Balance",
@@ -201,8 +157,7 @@ TEST_P (HostedPlugin, InAndPowerStayWhereTheyAreSet)
     plugin->releaseResources();
 }
 
-// Hosts' cached parameter values do not always follow changes the plug-in makes itself, so
-// these read the plug-in's own state.
+// These read the plug-in's own state; what the host reads back is checked further down.
 TEST_P (HostedPlugin, FactoryPresetsAreTheProgramList)
 {
     auto plugin = load();

@@ -1,19 +1,11 @@
 // Host programs through the built VST3 and LV2 binaries, as a DAW loads them: choosing a program
 // never switches the effect in or out, and switching it leaves the program unedited.
 
-#include "tools/HostedPlugin.h"
-
-#include <gtest/gtest.h>
+#include "host/HostTestSupport.h"
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    const char* bundle;
-};
-
-void PrintTo (const Format& f, std::ostream* os) { *os << f.name; }
+using quorvane::test::Format;
 
 class PresetPowerHost : public testing::TestWithParam<Format>
 {
@@ -48,19 +40,7 @@ protected:
 
     bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
 
-    /** Parameter changes and the plug-in's replies travel only inside process calls for LV2;
-        the plug-in's own message-thread work runs in between. */
-    void runBlocks (int blocks)
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
-        {
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-    }
+    void runBlocks (int blocks) { quorvane::test::runBlocks (*plugin, blocks); }
 
     /** POWER on or off as the host sets it; waits (up to two seconds) for IN to follow. */
     void setPower (bool on)
@@ -72,31 +52,8 @@ protected:
         ASSERT_EQ (in->getValue() >= 0.5f, on) << "IN did not follow POWER";
     }
 
-    /** The plug-in's own state element, dug out of the host format's wrapping. Hosts' cached
-        parameter values do not always follow changes the plug-in makes itself, so this is what
-        the checks read. */
-    std::unique_ptr<juce::XmlElement> pluginState()
-    {
-        juce::MemoryBlock host, inner;
-        plugin->getStateInformation (host);
-        if (isVst3())
-        {
-            const auto wrapper = juce::AudioProcessor::getXmlFromBinary (host.getData(), (int) host.getSize());
-            auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
-            if (component == nullptr)
-                return {};
-            inner.fromBase64Encoding (component->getAllSubText().trim());
-        }
-        else
-        {
-            const auto literal = host.toString()
-                                     .fromFirstOccurrenceOf (":StateString>", false, false)
-                                     .fromFirstOccurrenceOf ("\"", false, false)
-                                     .trimCharactersAtStart ("\"");
-            inner.fromBase64Encoding (literal.upToFirstOccurrenceOf ("\"", false, false));
-        }
-        return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
-    }
+    /** The plug-in's own state element, which the checks read. */
+    std::unique_ptr<juce::XmlElement> pluginState() { return quorvane::test::pluginStateXml (*plugin, isVst3()); }
 
     void selectProgram (const juce::String& name)
     {

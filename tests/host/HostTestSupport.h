@@ -1,0 +1,57 @@
+#pragma once
+
+// Shared by the tests that load the built VST3 and LV2 binaries through the framework's hosting.
+
+#include "tools/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::test
+{
+struct Format
+{
+    const char* name;
+    const char* bundle;
+};
+
+inline void PrintTo (const Format& f, std::ostream* os) { *os << f.name; }
+
+/** Parameter changes reach an LV2 plug-in, and its replies reach the host, only inside run();
+    the plug-in's own message-thread work runs in between. */
+inline void runBlocks (juce::AudioPluginInstance& p, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+}
+
+/** The plug-in's own state element, dug out of whatever the host's format wraps it in. */
+inline std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p, bool vst3)
+{
+    juce::MemoryBlock host, inner;
+    p.getStateInformation (host);
+    if (vst3)
+    {
+        const auto wrapper = juce::AudioProcessor::getXmlFromBinary (host.getData(), (int) host.getSize());
+        auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+        inner.fromBase64Encoding (component->getAllSubText().trim());
+    }
+    else
+    {
+        // The LV2 state is Turtle text holding our block as a quoted string under ":StateString".
+        const auto literal = host.toString()
+                                 .fromFirstOccurrenceOf (":StateString>", false, false)
+                                 .fromFirstOccurrenceOf ("\"", false, false)
+                                 .trimCharactersAtStart ("\"");
+        inner.fromBase64Encoding (literal.upToFirstOccurrenceOf ("\"", false, false));
+    }
+    return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+}
+} // namespace quorvane::test
