@@ -123,7 +123,7 @@ TEST_P (ArdourRender, LocksToTheBeatLikeTheProcessorRunOffline)
                                                    out.getFullPathName() },
                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto log = render.readAllProcessOutput();
-    render.waitForProcessToFinish (180000);
+    render.waitForProcessToFinish (290000); // five attempts of at most 55 s
     const auto status = render.getExitCode();
     if (status == 77)
         GTEST_SKIP() << "Ardour is not installed (apt-get install ardour): " << log;

@@ -30,13 +30,13 @@ else
 fi
 
 # Ardour's session tool crashes now and then on its own (heap corruption at start-up or on exit,
-# with or without our plug-in): a run that dies before writing the export is tried again, three
+# with or without our plug-in): a run that dies before writing the export is tried again, five
 # times at most. One that crashes after a complete export counts, so the log decides, not the exit code.
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
   rm -rf "$work/session" "$work/out"/*
   QV_FORMAT="$format" QV_PLUGIN="$plugin" QV_BPM="$bpm" QV_SAMPLES="$samples" QV_PRESET="$preset" \
   QV_SESSION="$work/session" QV_FOLDER="$work/out" QV_NAME=render \
-    timeout -k 10 120 ardour7-lua "$here/render.lua" > "$work/log" 2>&1
+    timeout -k 10 45 ardour7-lua "$here/render.lua" > "$work/log" 2>&1
   status=$?
   wav="$(find "$work/out" -name '*.wav' | head -n 1)"
   if grep -q "^rendered $samples samples" "$work/log" && [ -n "$wav" ] && [ -s "$wav" ]; then
