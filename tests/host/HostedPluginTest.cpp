@@ -296,3 +296,30 @@ TEST (HostedLv2, NoteScalePointsAreInPlainUnits)
     EXPECT_TRUE (point.trimStart().startsWith ("rdf:value 5 ;")) << block;
     EXPECT_TRUE (block.contains ("lv2:maximum 8"));
 }
+
+TEST (HostedBinaries, ExportOnlyTheirFormatsEntryPoints)
+{
+    struct Case
+    {
+        juce::File binary;
+        juce::StringArray entryPoints;
+    };
+    const juce::File vst3 (QUORVANE_TEST_VST3), lv2 (QUORVANE_TEST_LV2);
+    const Case cases[] {
+        { vst3.getChildFile ("Contents/x86_64-linux").getChildFile (vst3.getFileNameWithoutExtension() + ".so"),
+          { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+        { lv2.getChildFile ("lib" + lv2.getFileNameWithoutExtension() + ".so"), { "lv2_descriptor", "lv2ui_descriptor" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.binary.getFullPathName());
+        juce::ChildProcess nm;
+        ASSERT_TRUE (nm.start (juce::StringArray { "nm", "-D", "--defined-only", c.binary.getFullPathName() }));
+        juce::StringArray exported;
+        for (const auto& line : juce::StringArray::fromLines (nm.readAllProcessOutput()))
+            if (line.isNotEmpty())
+                exported.add (line.fromLastOccurrenceOf (" ", false, false));
+        exported.sort (false);
+        EXPECT_EQ (exported, c.entryPoints);
+    }
+}
