@@ -35,7 +35,7 @@ case "${1:-}" in
     ;;
 esac
 
-configure_and_build "$dir" "${args[@]}" -- quorvane_tests
+configure_and_build "$dir" "${args[@]}" -- quorvane_tests quorvane_host_tests
 cd "$dir"
 validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
 [ -x "$validators/pluginval" ] || echo "test: no validators at $validators: the Validators.* tests are skipped"

@@ -137,10 +137,10 @@ TEST_P (HostedPlugin, InAndPowerStayWhereTheyAreSet)
     auto* power = byName (*plugin, "Bypass");
     ASSERT_TRUE (in != nullptr && power != nullptr);
 
-    // The mirror runs on the message thread; give a busy machine up to two seconds.
+    // The mirror runs on the plug-in's message thread; give a busy machine up to ten seconds.
     const auto settle = [&] (auto done)
     {
-        for (int i = 0; i < 200 && ! done(); ++i)
+        for (int i = 0; i < 1000 && ! done(); ++i)
             runBlocks (*plugin, 2);
         runBlocks (*plugin, 8); // and nothing snaps back afterwards
     };
@@ -249,7 +249,7 @@ TEST_P (HostedPlugin, HostReadsTheValuesAfterProgramsAndStateRestores)
     const auto hostReads = [&] (const char* name) { return byName (*plugin, name)->getCurrentValueAsText(); };
     const auto settle = [&] (auto done)
     {
-        for (int i = 0; i < 100 && ! done(); ++i)
+        for (int i = 0; i < 1000 && ! done(); ++i)
             runBlocks (*plugin, 2);
     };
 

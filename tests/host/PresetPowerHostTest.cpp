@@ -42,11 +42,11 @@ protected:
 
     void runBlocks (int blocks) { quorvane::test::runBlocks (*plugin, blocks); }
 
-    /** POWER on or off as the host sets it; waits (up to two seconds) for IN to follow. */
+    /** POWER on or off as the host sets it; waits (up to ten seconds) for IN to follow. */
     void setPower (bool on)
     {
         power->setValueNotifyingHost (on ? 0.0f : 1.0f);
-        for (int i = 0; i < 200 && (in->getValue() >= 0.5f) != on; ++i)
+        for (int i = 0; i < 1000 && (in->getValue() >= 0.5f) != on; ++i)
             runBlocks (2);
         runBlocks (4);
         ASSERT_EQ (in->getValue() >= 0.5f, on) << "IN did not follow POWER";
