@@ -59,18 +59,26 @@ TEST (ThreadSafety, ProgramChangesOnAHostThreadWhileThePresetStripPolls)
 {
     QuorvaneEffectsAudioProcessor processor;
     auto& presets = processor.presetManager;
-    juce::String seen;
+    juce::StringArray programs;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        programs.add (processor.getProgramName (i));
+    juce::StringArray seen;
 
     race ([&] (std::mt19937& rng) { processor.setCurrentProgram ((int) (rng() % 11)); },
           [&]
           {
               const auto modified = presets.isModified();
               const juce::ScopedLock sl (presets.lock);
-              seen = presets.currentName + (modified ? " *" : "");
+              seen.addIfNotAlreadyThere (presets.currentName + (modified ? " *" : ""));
           });
 
-    EXPECT_TRUE (seen.isNotEmpty());
-    EXPECT_GE (processor.getCurrentProgram(), 0);
+    // The strip only ever sees a program's name (marked while one is half applied), and once the
+    // host thread stops, the program loaded last is the one reported, unedited.
+    ASSERT_FALSE (seen.isEmpty());
+    for (const auto& name : seen)
+        EXPECT_TRUE (programs.contains (name.upToFirstOccurrenceOf (" *", false, false))) << name;
+    EXPECT_FALSE (presets.isModified());
+    EXPECT_EQ (presets.currentName, programs[processor.getCurrentProgram()]);
 }
 
 TEST (ThreadSafety, StateSavesWhileAutomationWritesParameters)
