@@ -113,6 +113,10 @@ PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypef
 PresetBar::~PresetBar()
 {
     stopTimer();
+    // A dialog lives in the editor, which does not own it; the modal manager stops owning it once
+    // its parent goes away, so a dialog still up when the editor closes is deleted here.
+    for (auto& dialog : openDialogs)
+        delete dialog.getComponent();
 }
 
 juce::Font PresetBar::font (float pointHeight, float kerning) const
@@ -740,6 +744,8 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
 
     const auto asksForName = dialog.asksForName;
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window.get());
+    openDialogs.erase (std::remove (openDialogs.begin(), openDialogs.end(), nullptr), openDialogs.end());
+    openDialogs.emplace_back (window.get());
     // The keyboard carries on from the control that opened the dialog.
     juce::Component::SafePointer<juce::Component> returnFocus (getCurrentlyFocusedComponent());
     // The modal manager deletes the window once the callback has read the typed name.

@@ -121,6 +121,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<Control>> controls;
+    /** Dialogs this bar opened that are still up; they go with the bar (see the destructor). */
+    std::vector<juce::Component::SafePointer<juce::Component>> openDialogs;
 
     bool isCurrent (const PresetManager::Entry& entry) const;
     juce::String currentCategory() const;

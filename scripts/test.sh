@@ -23,7 +23,8 @@ case "${1:-}" in
     sanitizer_args "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    # The framework's own number-reader overflows, which only our embedded layout reaches.
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/fuzz/ubsan.supp"
     # Outside hosts cannot load instrumented plug-ins.
     filter=(-E "Validators|ArdourRender")
     ;;

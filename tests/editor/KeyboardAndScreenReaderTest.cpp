@@ -287,11 +287,13 @@ TEST_F (KeyboardTest, ClosingTheWindowWithADialogOpenLeavesNothingModal)
     openOnScreen();
     editor->getPresetBar().saveAs();
     pumpMessages (5);
-    ASSERT_NE (openDialog(), nullptr);
+    juce::Component::SafePointer<juce::Component> dialog (openDialog());
+    ASSERT_NE (dialog, nullptr);
 
     editor.reset();
     pumpMessages (20);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (dialog, nullptr) << "the dialog went with the editor";
     EXPECT_FALSE (root.folder ("Quorvane Harmonic Tremolo").exists()) << "nothing was saved";
 }
 
@@ -464,7 +466,9 @@ TEST_F (KeyboardTest, TheStripReportsThePresetAndWhetherItIsModified)
         ASSERT_NE (handler, nullptr);
         EXPECT_TRUE (handler->getDescription().isNotEmpty());
         if (control.get() != name)
+        {
             EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::button);
+        }
     }
     auto* next = std::find_if (controls.begin(), controls.end(), [] (auto& c) { return c->getTitle() == "Next preset"; })->get();
     ASSERT_TRUE (next->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press));
