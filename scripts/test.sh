@@ -9,7 +9,7 @@ bash "$here/scripts/setup.sh"
 
 # sanitizer_args "<flags>": a RelWithDebInfo tree with every compile and link instrumented.
 sanitizer_args() {
-  args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BUILD_BENCHMARKS=OFF
+  args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BUILD_BENCHMARKS=OFF -DQUORVANE_EXPORT_ENTRY_POINTS_ONLY=OFF
         "-DCMAKE_CXX_FLAGS=$1 -fno-omit-frame-pointer" "-DCMAKE_C_FLAGS=$1 -fno-omit-frame-pointer")
   for kind in EXE SHARED MODULE; do args+=("-DCMAKE_${kind}_LINKER_FLAGS=$1"); done
 }
@@ -26,7 +26,7 @@ case "${1:-}" in
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     # Outside hosts cannot load instrumented plug-ins; the layout's fuzz inputs reach the
     # framework's own number-reader overflow, which only the fuzz tree (recoverable) suppresses.
-    filter=(-E "Validators|ArdourRender|FuzzReplay.layout")
+    filter=(-E "Validators|ArdourRender|FuzzReplay.layout|HostedBinaries")
     ;;
   --tsan)
     dir="$here/build-tsan"
