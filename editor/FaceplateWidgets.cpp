@@ -526,11 +526,7 @@ bool ChromeSwitch::hitTest (int x, int y)
 
 bool ChromeSwitch::keyPressed (const juce::KeyPress& key)
 {
-    if (! quorvane::focus::isPressKey (key))
-        return juce::ToggleButton::keyPressed (key);
-    if (isEnabled())
-        setToggleState (! getToggleState(), juce::sendNotificationSync);
-    return true;
+    return quorvane::focus::toggleOnPressKey (*this, key) || juce::ToggleButton::keyPressed (key);
 }
 
 void ChromeSwitch::focusGained (FocusChangeType cause)
@@ -603,11 +599,7 @@ bool InButton::hitTest (int x, int y)
 
 bool InButton::keyPressed (const juce::KeyPress& key)
 {
-    if (! quorvane::focus::isPressKey (key))
-        return juce::ToggleButton::keyPressed (key);
-    if (isEnabled())
-        setToggleState (! getToggleState(), juce::sendNotificationSync);
-    return true;
+    return quorvane::focus::toggleOnPressKey (*this, key) || juce::ToggleButton::keyPressed (key);
 }
 
 void InButton::focusGained (FocusChangeType cause)

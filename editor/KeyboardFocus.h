@@ -40,6 +40,16 @@ inline bool isPressKey (const juce::KeyPress& key)
     return key.getKeyCode() == juce::KeyPress::spaceKey || key.getKeyCode() == juce::KeyPress::returnKey;
 }
 
+/** Toggles a lever or button on a press key; false for any other key, which the caller passes on. */
+inline bool toggleOnPressKey (juce::ToggleButton& button, const juce::KeyPress& key)
+{
+    if (! isPressKey (key))
+        return false;
+    if (button.isEnabled())
+        button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
+    return true;
+}
+
 /** The outline drawn round a focused lever, button or strip control. */
 inline void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float corner, float thickness = 2.0f)
 {
