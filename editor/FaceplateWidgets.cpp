@@ -1,6 +1,6 @@
 #include "editor/FaceplateWidgets.h"
 
-#include "editor/Compat.h"
+#include "common/Compat.h"
 #include "resources/BinaryData.h"
 
 #include <cmath>

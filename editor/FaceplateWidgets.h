@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 
 #include "editor/FaceplateLayout.h"
-#include "editor/KeyboardFocus.h"
+#include "common/KeyboardFocus.h"
 
 #include <array>
 #include <optional>

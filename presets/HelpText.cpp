@@ -1,6 +1,6 @@
 #include "presets/HelpText.h"
 
-#include "editor/Compat.h"
+#include "common/Compat.h"
 #include "presets/StripColours.h"
 
 namespace quorvane::presets

@@ -1,6 +1,6 @@
 #include "presets/PresetBar.h"
 
-#include "editor/Compat.h"
+#include "common/Compat.h"
 #include "presets/HelpText.h"
 #include "presets/StripColours.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/KeyboardFocus.h"
+#include "common/KeyboardFocus.h"
 #include "presets/PresetManager.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "editor/Compat.h"
+#include "common/Compat.h"
 
 namespace quorvane::update
 {
