@@ -1,5 +1,7 @@
 #include "processor/StateXml.h"
 
+#include "common/LeadingInteger.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -88,17 +90,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
 int parseLeadingInt (const juce::String& text)
 {
-    auto s = text.toStdString();
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    long long value = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        value = std::min (value * 10 + (s[i] - '0'), (long long) std::numeric_limits<int>::max());
-    return (int) (negative ? -value : value);
+    return quorvane::text::leadingInteger<int> ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
 }
 
 std::unique_ptr<juce::XmlElement> toXml (juce::AudioProcessorValueTreeState& tree, int version)

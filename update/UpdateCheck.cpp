@@ -1,5 +1,7 @@
 #include "update/UpdateCheck.h"
 
+#include "common/LeadingInteger.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -14,34 +16,9 @@ namespace
     // Enough bytes for 4096 characters of UTF-8.
     constexpr int maxVersionsBytes = UpdateCheck::maxVersionsChars * 4;
 
-    bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
-
-    // Leading digits (after optional white space and sign) as a number, saturating.
-    long long parseLeadingInteger (juce::String::CharPointerType p) noexcept
+    long long leadingInteger (const juce::String& text) noexcept
     {
-        while (juce::CharacterFunctions::isWhitespace (*p) && *p != '\n')
-            ++p;
-
-        bool negative = false;
-        if (*p == '+' || *p == '-')
-            negative = (p.getAndAdvance() == '-');
-
-        std::uint64_t value = 0;
-        constexpr auto limit = static_cast<std::uint64_t> (std::numeric_limits<long long>::max());
-        for (; isDigit (*p); ++p)
-            value = std::min (limit, value * 10 + static_cast<std::uint64_t> (*p - '0'));
-
-        const auto magnitude = static_cast<long long> (value);
-        return negative ? -magnitude : magnitude;
-    }
-
-    std::uint64_t leadingDigits (const juce::String& field) noexcept
-    {
-        std::uint64_t value = 0;
-        constexpr auto limit = std::numeric_limits<std::uint64_t>::max() / 10 - 10;
-        for (auto p = field.getCharPointer(); isDigit (*p); ++p)
-            value = std::min (limit, value * 10 + static_cast<std::uint64_t> (*p - '0'));
-        return value;
+        return quorvane::text::leadingInteger<long long> ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
     }
 } // namespace
 
@@ -103,7 +80,7 @@ bool UpdateCheck::readFreshCache (const juce::File& cache, juce::String& text, l
     const auto content = decodeText (bytes.getData(), bytes.getSize());
     const auto lineEnd = content.indexOfChar ('\n');
 
-    const auto stamp = parseLeadingInteger (content.getCharPointer());
+    const auto stamp = leadingInteger (content.upToFirstOccurrenceOf ("\n", false, false));
     text = lineEnd >= 0 ? content.substring (lineEnd + 1) : juce::String();
 
     // Unsigned, so a stamp in the future counts as stale.
@@ -145,8 +122,8 @@ bool UpdateCheck::isNewer (const juce::String& a, const juce::String& b)
 
     for (int i = 0; i < juce::jmax (fieldsA.size(), fieldsB.size()); ++i)
     {
-        const auto x = leadingDigits (fieldsA[i]);
-        const auto y = leadingDigits (fieldsB[i]);
+        const auto x = leadingInteger (fieldsA[i]);
+        const auto y = leadingInteger (fieldsB[i]);
         if (x != y)
             return x > y;
     }

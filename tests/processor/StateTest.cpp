@@ -2,6 +2,8 @@
 
 #include "processor/StateXml.h"
 
+#include <limits>
+
 using namespace quorvane;
 
 namespace
@@ -156,7 +158,9 @@ TEST (StateElement, LeadingIntegerParsesLikeAtoi)
 {
     struct Case { const char* text; int value; };
     for (const auto c : { Case { "13", 13 }, Case { "  -2x", -2 }, Case { "+7", 7 }, Case { "abc", 0 }, Case { "", 0 },
-                          Case { "12.9", 12 } })
+                          Case { "12.9", 12 }, Case { "\n\t 5", 5 }, Case { "+-5", 0 }, Case { "-", 0 },
+                          Case { "99999999999", std::numeric_limits<int>::max() },
+                          Case { "-99999999999", -std::numeric_limits<int>::max() } })
         EXPECT_EQ (state::parseLeadingInt (c.text), c.value) << c.text;
 }
 
