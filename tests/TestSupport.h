@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tools/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,6 @@ inline float plain (QuorvaneEffectsAudioProcessor& p, const char* id)
 /** Delivers pending asynchronous updates and timers for a while. */
 inline void pumpMessages (int milliseconds = 20)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    quorvane::hosting::runMessageLoopFor (milliseconds);
 }
 } // namespace quorvane::test

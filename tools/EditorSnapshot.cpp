@@ -16,6 +16,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "update/UpdateCheck.h"
+#include "tools/HostedPlugin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,25 +125,25 @@ int main (int argc, char** argv)
                 editor->setTopLeftPosition (40, 40);
                 editor->setVisible (true);
                 editor->toFront (true); // a menu closes at once unless this process has the focus
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // let the window map first
+                quorvane::hosting::runMessageLoopFor (300); // let the window map first
                 ours->getPresetBar().showList();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+                quorvane::hosting::runMessageLoopFor (600);
                 if (! writePng (snapshotWithWindows (*editor), outputDir.getChildFile ("editor-presets.png")))
                     result = 1;
                 juce::PopupMenu::dismissAllActiveMenus();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                quorvane::hosting::runMessageLoopFor (100);
 
                 // Keys go in as the window system delivers them, through the window's peer.
                 const auto press = [&editor] (const juce::KeyPress& key)
                 {
                     if (auto* peer = editor->getPeer())
                         peer->handleKeyPress (key);
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+                    quorvane::hosting::runMessageLoopFor (30);
                 };
                 editor->toFront (true); // the closed menu had the window system's focus
                 for (int i = 0; i < 50 && editor->getPeer() != nullptr && ! editor->getPeer()->isFocused(); ++i)
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // and its focus event has come in
+                    quorvane::hosting::runMessageLoopFor (20);
+                quorvane::hosting::runMessageLoopFor (200); // and its focus event has come in
                 editor->grabKeyboardFocus();
                 // Tab on until the first knob (crossover) holds the focus: the strip's six
                 // controls and the POWER lever come before it.
@@ -152,7 +153,7 @@ int main (int argc, char** argv)
                     result = 1;
 
                 ours->getPresetBar().saveAs();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                quorvane::hosting::runMessageLoopFor (100);
                 for (auto c : juce::String ("Warm Pulse"))
                     press (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), juce::ModifierKeys(), c));
                 if (! writePng (snapshotWithWindows (*editor), outputDir.getChildFile ("editor-save.png")))

@@ -123,7 +123,7 @@ TEST_P (HostContract, AutomationFromAnotherThreadWhileAudioRuns)
     for (int round = 0; round < 40; ++round)
     {
         EXPECT_TRUE (processNoise (*plugin, 256, 2048, rng));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        quorvane::hosting::runMessageLoopFor (1);
     }
     stop = true;
     automation.join();
@@ -146,7 +146,7 @@ TEST_P (HostContract, RandomStateRestoresIntoAFreshInstanceByteForByte)
         for (int settle = 0; settle < 3; ++settle)
         {
             EXPECT_TRUE (processNoise (*a, 128, 256, rng));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            quorvane::hosting::runMessageLoopFor (10);
         }
         juce::MemoryBlock saved;
         a->getStateInformation (saved);
@@ -155,7 +155,7 @@ TEST_P (HostContract, RandomStateRestoresIntoAFreshInstanceByteForByte)
         for (int settle = 0; settle < 3; ++settle)
         {
             EXPECT_TRUE (processNoise (*b, 128, 256, rng));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            quorvane::hosting::runMessageLoopFor (10);
         }
         juce::MemoryBlock again;
         b->getStateInformation (again);
@@ -220,7 +220,7 @@ TEST (HostContractEditor, EditorOpensAndClosesWhileAudioRuns)
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
         ASSERT_NE (editor, nullptr);
         EXPECT_GT (editor->getWidth(), 900);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        quorvane::hosting::runMessageLoopFor (40);
     }
 
     stop = true;

@@ -26,7 +26,7 @@ inline void runBlocks (juce::AudioPluginInstance& p, int blocks)
     {
         buffer.clear();
         p.processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        quorvane::hosting::runMessageLoopFor (5);
     }
 }
 
