@@ -45,13 +45,6 @@ namespace
         return dialog;
     }
 
-    juce::File presetFileIn (const juce::File& folder, const juce::String& cleanedName)
-    {
-        // Joined by hand, as the manager does: a name starting with "~" is not a home folder.
-        return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + cleanedName
-                           + PresetManager::fileExtension);
-    }
-
     void revealInFileBrowser (const juce::File& folder)
     {
        #if JUCE_LINUX || JUCE_BSD
@@ -102,10 +95,7 @@ PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypef
 
     // Read once so a freshly opened editor shows the mark without waiting for the first poll.
     shownModified = presets.isModified();
-    {
-        const juce::ScopedLock sl (presets.lock);
-        shownName = presets.currentName;
-    }
+    shownName = presets.getCurrentName();
 
     startTimer (200);
 }
@@ -158,27 +148,12 @@ int PresetBar::zoneAt (juce::Point<float> p) const
     return zoneNone;
 }
 
-bool PresetBar::isCurrent (const PresetManager::Entry& entry) const
-{
-    const juce::ScopedLock sl (presets.lock);
-    if (presets.currentName.isEmpty())
-        return false;
-    if (entry.index >= 0)
-        return entry.index == presets.currentIndex;
-    return presets.currentIndex < 0
-           && entry.file.getFullPathName().equalsIgnoreCase (presets.currentFile.getFullPathName());
-}
-
 juce::String PresetBar::currentCategory() const
 {
-    int index = -1;
-    {
-        const juce::ScopedLock sl (presets.lock);
-        if (presets.currentName.isNotEmpty())
-            index = presets.currentIndex;
-    }
-    return juce::isPositiveAndBelow (index, (int) presets.factory.size()) ? presets.factory[(size_t) index].category
-                                                                           : juce::String();
+    const auto current = presets.getCurrent();
+    const auto index = current.name.isNotEmpty() ? current.index : -1;
+    const auto& factory = presets.getFactory();
+    return juce::isPositiveAndBelow (index, (int) factory.size()) ? factory[(size_t) index].category : juce::String();
 }
 
 std::optional<PresetManager::Entry> PresetBar::currentUserEntry() const
@@ -187,8 +162,7 @@ std::optional<PresetManager::Entry> PresetBar::currentUserEntry() const
     if (file == juce::File())
         return std::nullopt;
 
-    const juce::ScopedLock sl (presets.lock);
-    return PresetManager::Entry { presets.currentName, -1, file, "User" };
+    return PresetManager::Entry { presets.getCurrentName(), -1, file, "User" };
 }
 
 juce::PopupMenu::Options PresetBar::menuOptions (juce::Rectangle<float> area)
@@ -200,11 +174,7 @@ juce::PopupMenu::Options PresetBar::menuOptions (juce::Rectangle<float> area)
 
 juce::String PresetBar::displayedName() const
 {
-    juce::String current;
-    {
-        const juce::ScopedLock sl (presets.lock);
-        current = presets.currentName;
-    }
+    const auto current = presets.getCurrentName();
 
     if (current.isEmpty())
         return emDash;
@@ -343,9 +313,7 @@ void PresetBar::activate (int zone)
             {
                 // Overwrite at once only when the name leads back to this very file; a file renamed
                 // on disk keeps its old preset name, which may belong to another file by now.
-                const auto target = presetFileIn (PresetManager::folderFor (presets.product),
-                                                  PresetManager::legalName (entry->name));
-                if (target.getFullPathName().equalsIgnoreCase (entry->file.getFullPathName()))
+                if (presets.fileFor (entry->name).getFullPathName().equalsIgnoreCase (entry->file.getFullPathName()))
                     report (presets.save (entry->name));
                 else
                     saveNamed (entry->name);
@@ -372,11 +340,7 @@ void PresetBar::activate (int zone)
 void PresetBar::timerCallback()
 {
     const auto modified = presets.isModified();
-    juce::String current;
-    {
-        const juce::ScopedLock sl (presets.lock);
-        current = presets.currentName;
-    }
+    const auto current = presets.getCurrentName();
 
     if (modified != shownModified || current != shownName)
     {
@@ -395,11 +359,7 @@ void PresetBar::timerCallback()
 
 juce::String PresetBar::accessibleStatus() const
 {
-    juce::String current;
-    {
-        const juce::ScopedLock sl (presets.lock);
-        current = presets.currentName;
-    }
+    const auto current = presets.getCurrentName();
     if (current.isEmpty())
         return "No preset";
     return current + (shownModified ? ", modified" : "");
@@ -483,6 +443,7 @@ void PresetBar::showList()
     auto entries = presets.list();
     const auto currentCat = currentCategory();
     const auto modified = presets.isModified();
+    const auto& factory = presets.getFactory();
 
     juce::PopupMenu menu;
     juce::String lastSection;
@@ -502,15 +463,15 @@ void PresetBar::showList()
     {
         const auto& entry = entries[i];
         const auto id = (int) i + 1;
-        const auto category = juce::isPositiveAndBelow (entry.index, (int) presets.factory.size())
-                                  ? presets.factory[(size_t) entry.index].category
+        const auto category = juce::isPositiveAndBelow (entry.index, (int) factory.size())
+                                  ? factory[(size_t) entry.index].category
                                   : juce::String();
 
         if (category.isNotEmpty())
         {
             if (! categoryOrder.contains (category))
                 categoryOrder.add (category);
-            categoryMenus[category].addItem (id, entry.name, true, isCurrent (entry));
+            categoryMenus[category].addItem (id, entry.name, true, presets.isCurrent (entry));
             continue;
         }
 
@@ -526,7 +487,7 @@ void PresetBar::showList()
             anyHeader = true;
         }
 
-        menu.addItem (id, entry.name, true, isCurrent (entry));
+        menu.addItem (id, entry.name, true, presets.isCurrent (entry));
     }
 
     flushCategories();
@@ -608,7 +569,7 @@ void PresetBar::showMenu()
                        }
                        else if (result == 3)
                        {
-                           const auto folder = PresetManager::folderFor (bar.presets.product);
+                           const auto folder = bar.presets.getUserFolder();
                            if (! folder.isDirectory())
                                folder.createDirectory();
                            if (bar.revealFolder)
@@ -640,10 +601,9 @@ void PresetBar::saveAs()
 
 void PresetBar::saveNamed (const juce::String& typedName)
 {
-    const auto cleaned = PresetManager::legalName (typedName);
-    const auto target = presetFileIn (PresetManager::folderFor (presets.product), cleaned);
+    const auto target = presets.fileFor (typedName);
 
-    if (cleaned.isNotEmpty() && target.existsAsFile()
+    if (target.existsAsFile()
         && ! target.getFullPathName().equalsIgnoreCase (presets.currentUserFile().getFullPathName()))
     {
         showDialog (box ("Replace preset", quoted (target.getFileNameWithoutExtension()) + " already exists. Replace it?",
@@ -672,26 +632,10 @@ void PresetBar::confirmDelete (const PresetManager::Entry& entry)
                         return;
 
                     auto& bar = *safe;
-                    const auto wasCurrent = bar.isCurrent (entry);
-                    if (entry.index < 0 && entry.file.isAChildOf (PresetManager::folderFor (bar.presets.product))
-                        && entry.file.deleteFile())
-                    {
-                        if (wasCurrent)
-                        {
-                            const juce::ScopedLock sl (bar.presets.lock);
-                            bar.presets.currentName = {};
-                            bar.presets.currentIndex = -1;
-                            bar.presets.currentFile = juce::File();
-                        }
-
-                        if (bar.presets.onChange)
-                            bar.presets.onChange();
-                    }
-                    else
-                    {
-                        bar.report (juce::Result::fail ("Couldn't delete " + entry.file.getFullPathName()
-                                                        + ". The folder may be read-only."));
-                    }
+                    const auto removed = bar.presets.remove (entry);
+                    if (removed.wasOk() && bar.presets.onChange)
+                        bar.presets.onChange();
+                    bar.report (removed);
                     bar.repaint();
                 });
 }

@@ -124,7 +124,6 @@ private:
     /** Dialogs this bar opened that are still up; they go with the bar (see the destructor). */
     std::vector<juce::Component::SafePointer<juce::Component>> openDialogs;
 
-    bool isCurrent (const PresetManager::Entry& entry) const;
     juce::String currentCategory() const;
     void showDialogNow (const Dialog& dialog, DialogCallback callback);
 

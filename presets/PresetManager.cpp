@@ -34,6 +34,13 @@ namespace
         for (const auto& file : files)
             entries.push_back ({ file.getFileNameWithoutExtension(), -1, file, section });
     }
+
+    juce::File presetFileIn (const juce::File& folder, const juce::String& cleanedName)
+    {
+        // Joined by hand: a name starting with "~" must not be taken for a home folder.
+        return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + cleanedName
+                           + PresetManager::fileExtension);
+    }
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, int currentStateVersion, Migration migration,
@@ -165,18 +172,8 @@ void PresetManager::step (int delta)
 
     int position = -1;
     for (int i = 0; i < count; ++i)
-    {
-        const juce::ScopedLock sl (lock);
-        if (currentName.isEmpty())
-            break;
-        const auto& entry = entries[(size_t) i];
-        const auto matches = entry.index >= 0 ? entry.index == currentIndex
-                                              : currentIndex < 0
-                                                    && entry.file.getFullPathName().equalsIgnoreCase (
-                                                        currentFile.getFullPathName());
-        if (matches)
+        if (isCurrent (entries[(size_t) i]))
             position = i;
-    }
 
     auto s = position < 0 ? (delta < 1 ? count - 1 : 0) : wrap (position + delta);
     auto applied = false;
@@ -223,7 +220,7 @@ juce::File PresetManager::currentUserFile() const
         file = currentFile;
     }
 
-    if (file.isAChildOf (folderFor (product)) && file.existsAsFile())
+    if (file.isAChildOf (getUserFolder()) && file.existsAsFile())
         return file;
     return {};
 }
@@ -234,7 +231,7 @@ juce::Result PresetManager::save (const juce::String& name)
     if (cleaned.isEmpty())
         return juce::Result::fail ("Please give the preset a name.");
 
-    const auto folder = folderFor (product);
+    const auto folder = getUserFolder();
     if (! folder.isDirectory() && folder.createDirectory().failed())
         return juce::Result::fail ("Couldn't create " + folder.getFullPathName());
 
@@ -246,8 +243,7 @@ juce::Result PresetManager::save (const juce::String& name)
         state->removeChildElement (bypass, true);
     document.addChildElement (state.release());
 
-    // Joined by hand: a name starting with "~" must not be taken for a home folder.
-    const juce::File target (folder.getFullPathName() + juce::File::getSeparatorString() + cleaned + fileExtension);
+    const auto target = presetFileIn (folder, cleaned);
     if (target.getParentDirectory() != folder || ! document.writeTo (target))
         return juce::Result::fail ("Couldn't save " + target.getFullPathName() + ". The folder may be read-only.");
 
@@ -352,6 +348,133 @@ void PresetManager::applySiblingProduct (juce::XmlElement& state, int fromVersio
         const auto& range = parameter->getNormalisableRange();
         if (range.start - 0.001 <= value && value <= range.end + 0.001)
             setWithGesture (*parameter, parameter->convertTo0to1 ((float) value));
+    }
+}
+
+bool PresetManager::isCurrent (const Entry& entry) const
+{
+    const juce::ScopedLock sl (lock);
+    if (currentName.isEmpty())
+        return false;
+    if (entry.index >= 0)
+        return entry.index == currentIndex;
+    return currentIndex < 0 && entry.file.getFullPathName().equalsIgnoreCase (currentFile.getFullPathName());
+}
+
+juce::Result PresetManager::remove (const Entry& entry)
+{
+    if (entry.index >= 0 || ! entry.file.isAChildOf (getUserFolder()) || ! entry.file.deleteFile())
+        return juce::Result::fail ("Couldn't delete " + entry.file.getFullPathName() + ". The folder may be read-only.");
+
+    const juce::ScopedLock sl (lock);
+    if (isCurrent (entry))
+    {
+        currentName = {};
+        currentIndex = -1;
+        currentFile = juce::File();
+    }
+    return juce::Result::ok();
+}
+
+juce::File PresetManager::fileFor (const juce::String& name) const
+{
+    const auto cleaned = legalName (name);
+    const auto folder = getUserFolder();
+    const auto file = presetFileIn (folder, cleaned);
+    return cleaned.isNotEmpty() && file.getParentDirectory() == folder ? file : juce::File();
+}
+
+PresetManager::Current PresetManager::getCurrent() const
+{
+    const juce::ScopedLock sl (lock);
+    return { currentName, currentIndex, currentFile };
+}
+
+juce::String PresetManager::getCurrentName() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentName;
+}
+
+int PresetManager::unmodifiedFactoryIndex() const
+{
+    // One hold across both reads, so a load on another thread cannot pair one preset's index
+    // with another's modification state.
+    const juce::ScopedLock sl (lock);
+    return currentIndex < 0 || isModified() ? -1 : currentIndex;
+}
+
+juce::StringArray PresetManager::getLockedIds() const
+{
+    const juce::ScopedLock sl (lock);
+    return lockedIds;
+}
+
+void PresetManager::setLockedIds (const juce::StringArray& ids)
+{
+    const juce::ScopedLock sl (lock);
+    lockedIds = ids;
+}
+
+void PresetManager::writeState (juce::XmlElement& state) const
+{
+    state.setAttribute ("preset", getCurrentName());
+    state.setAttribute ("presetModified", isModified() ? 1 : 0);
+    state.setAttribute ("locked", getLockedIds().joinIntoString (","));
+}
+
+void PresetManager::restoreState (const juce::XmlElement& state)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        lockedIds.clear();
+    }
+    juce::StringArray pieces;
+    pieces.addTokens (state.getStringAttribute ("locked"), ",", "");
+    for (const auto& id : pieces)
+    {
+        const juce::ScopedLock sl (lock);
+        lockedIds.addIfNotAlreadyThere (id);
+    }
+
+    const auto name = state.getStringAttribute ("preset");
+    const auto modified = state.getBoolAttribute ("presetModified", false);
+
+    if (name.isEmpty())
+    {
+        loaded ({}, -1, {});
+    }
+    else
+    {
+        auto found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row) { return row.name == name; });
+        if (found == factory.end())
+            found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row)
+                                  { return row.legacyName.isNotEmpty() && row.legacyName == name; });
+
+        if (found != factory.end())
+        {
+            loaded (found->name, (int) std::distance (factory.begin(), found), {});
+        }
+        else
+        {
+            juce::File file;
+            for (const auto& entry : list())
+            {
+                if (entry.index < 0 && entry.name == name)
+                {
+                    file = entry.file;
+                    break;
+                }
+            }
+            loaded (name, -1, file);
+        }
+    }
+
+    // An empty snapshot keeps the preset marked as modified until the next load.
+    if (modified)
+    {
+        const juce::ScopedLock sl (lock);
+        snapshot.clear();
     }
 }
 } // namespace quorvane::presets

@@ -33,8 +33,8 @@ QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
     raw.masterBypass = rawValueFor (ids::masterBypass, defaults.masterBypass);
 
     // The parameters already hold the first preset's values, so it is only recorded.
-    if (! presetManager.factory.empty())
-        presetManager.loaded (presetManager.factory.front().name, 0, {});
+    if (const auto& factory = presetManager.getFactory(); ! factory.empty())
+        presetManager.loaded (factory.front().name, 0, {});
     presetManager.onChange = [this]
     { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true)); };
 
@@ -94,22 +94,20 @@ juce::AudioProcessorEditor* QuorvaneEffectsAudioProcessor::createEditor()
 
 int QuorvaneEffectsAudioProcessor::getNumPrograms()
 {
-    return std::max (1, (int) presetManager.factory.size());
+    return std::max (1, (int) presetManager.getFactory().size());
 }
 
 const juce::String QuorvaneEffectsAudioProcessor::getProgramName (int index)
 {
-    if (index >= 0 && index < (int) presetManager.factory.size())
-        return presetManager.factory[(size_t) index].name;
+    const auto& factory = presetManager.getFactory();
+    if (index >= 0 && index < (int) factory.size())
+        return factory[(size_t) index].name;
     return {};
 }
 
 int QuorvaneEffectsAudioProcessor::reportedProgram()
 {
-    const juce::ScopedLock sl (presetManager.lock);
-    if (presetManager.currentIndex < 0 || presetManager.isModified())
-        return 0;
-    return presetManager.currentIndex;
+    return std::max (0, presetManager.unmodifiedFactoryIndex());
 }
 
 int QuorvaneEffectsAudioProcessor::getCurrentProgram() { return reportedProgram(); }
@@ -129,22 +127,7 @@ void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&)
 void QuorvaneEffectsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto xml = quorvane::state::toXml (parameters, stateVersion);
-
-    juce::String name;
-    {
-        const juce::ScopedLock sl (presetManager.lock);
-        name = presetManager.currentName;
-    }
-    xml->setAttribute ("preset", name);
-    xml->setAttribute ("presetModified", presetManager.isModified() ? 1 : 0);
-
-    juce::StringArray locked;
-    {
-        const juce::ScopedLock sl (presetManager.lock);
-        locked = presetManager.lockedIds;
-    }
-    xml->setAttribute ("locked", locked.joinIntoString (","));
-
+    presetManager.writeState (*xml);
     copyXmlToBinary (*xml, destData);
 }
 
@@ -159,57 +142,8 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
     publishRunningValues();
     resendChangedValuesToHost (before);
 
-    {
-        const juce::ScopedLock sl (presetManager.lock);
-        presetManager.lockedIds.clear();
-    }
-    juce::StringArray pieces;
-    pieces.addTokens (xml->getStringAttribute ("locked"), ",", "");
-    for (const auto& id : pieces)
-    {
-        const juce::ScopedLock sl (presetManager.lock);
-        presetManager.lockedIds.addIfNotAlreadyThere (id);
-    }
-
-    const auto name = xml->getStringAttribute ("preset");
-    const auto modified = xml->getBoolAttribute ("presetModified", false);
-
-    if (name.isEmpty())
-    {
-        presetManager.loaded ({}, -1, {});
-    }
-    else
-    {
-        const auto& factory = presetManager.factory;
-        auto found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row) { return row.name == name; });
-        if (found == factory.end())
-            found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row)
-                                  { return row.legacyName.isNotEmpty() && row.legacyName == name; });
-
-        if (found != factory.end())
-        {
-            presetManager.loaded (found->name, (int) std::distance (factory.begin(), found), {});
-        }
-        else
-        {
-            juce::File file;
-            for (const auto& entry : presetManager.list())
-            {
-                if (entry.index < 0 && entry.name == name)
-                {
-                    file = entry.file;
-                    break;
-                }
-            }
-            presetManager.loaded (name, -1, file);
-        }
-    }
-
-    if (modified)
-    {
-        const juce::ScopedLock sl (presetManager.lock);
-        presetManager.snapshot.clear();
-    }
+    // After the values, so the preset's snapshot holds the restored ones.
+    presetManager.restoreState (*xml);
 }
 
 // The parameter tree compares a restored value with the last legal value it saw, not with the

@@ -698,7 +698,7 @@ Report run (const Options& options, const std::function<void (double)>& progress
         plot.output = out.take();
         measureBandGains (processor, plot, sampleRate, options.blockSize, options.bpm);
 
-        auto name = processor.presetManager.currentName;
+        auto name = processor.presetManager.getCurrentName();
         if (name.isEmpty())
             name = "Settings";
         else if (processor.presetManager.isModified())

@@ -99,8 +99,7 @@ protected:
 
     juce::String currentPreset()
     {
-        const juce::ScopedLock sl (processor.presetManager.lock);
-        return processor.presetManager.currentName;
+        return processor.presetManager.getCurrentName();
     }
 
     juce::File userFile (const juce::String& name) const

@@ -14,12 +14,12 @@ struct Snapshot
     int index;
     juce::File file;
     juce::StringArray locked;
-    std::vector<float> snapshot;
+    bool modified;
 
     bool operator== (const Snapshot& o) const
     {
         return values == o.values && name == o.name && index == o.index && file == o.file && locked == o.locked
-            && snapshot == o.snapshot;
+            && modified == o.modified;
     }
 };
 
@@ -28,13 +28,12 @@ Snapshot take (QuorvaneEffectsAudioProcessor& p)
     Snapshot s;
     for (auto* parameter : p.getParameters())
         s.values.push_back (parameter->getValue());
-    auto& pm = p.presetManager;
-    const juce::ScopedLock sl (pm.lock);
-    s.name = pm.currentName;
-    s.index = pm.currentIndex;
-    s.file = pm.currentFile;
-    s.locked = pm.lockedIds;
-    s.snapshot = pm.snapshot;
+    const auto current = p.presetManager.getCurrent();
+    s.name = current.name;
+    s.index = current.index;
+    s.file = current.file;
+    s.locked = p.presetManager.getLockedIds();
+    s.modified = p.presetManager.isModified();
     return s;
 }
 

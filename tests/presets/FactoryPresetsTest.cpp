@@ -65,7 +65,7 @@ TEST (FactoryPresets, EveryRowAppliedOverMovedKnobsRestoresDefaultsExceptInPower
             SCOPED_TRACE (juce::String (index) + (lockDepth ? " depth locked" : ""));
             QuorvaneEffectsAudioProcessor processor;
             if (lockDepth)
-                processor.presetManager.lockedIds.add ("tremoloDepth");
+                processor.presetManager.setLockedIds (juce::StringArray ("tremoloDepth"));
             // Start from a different row too, so rows do not inherit from one another.
             processor.presetManager.loadFactory ((index + 5) % (int) table.size());
             test::moveEveryKnob (processor);
@@ -85,9 +85,9 @@ TEST (FactoryPresets, EveryRowAppliedOverMovedKnobsRestoresDefaultsExceptInPower
             for (const auto& [id, value] : expected)
                 EXPECT_NEAR (plain (processor, id.toRawUTF8()), value, 1e-4) << id;
             EXPECT_EQ (plain (processor, "masterBypass"), bypassBefore);
-            EXPECT_EQ (processor.presetManager.currentName, table[(size_t) index].name);
-            EXPECT_EQ (processor.presetManager.currentIndex, index);
-            EXPECT_EQ (processor.presetManager.currentFile, juce::File());
+            EXPECT_EQ (processor.presetManager.getCurrentName(), table[(size_t) index].name);
+            EXPECT_EQ (processor.presetManager.getCurrent().index, index);
+            EXPECT_EQ (processor.presetManager.getCurrent().file, juce::File());
             EXPECT_FALSE (processor.presetManager.isModified());
         }
     }
@@ -104,8 +104,8 @@ TEST (FactoryPresets, IndexesOutsideTheTableChangeNothing)
     {
         processor.presetManager.loadFactory (index);
         EXPECT_EQ (test::normalisedValues (processor), before) << index;
-        EXPECT_EQ (processor.presetManager.currentName, "Subtle Movement");
-        EXPECT_EQ (processor.presetManager.currentIndex, 4);
+        EXPECT_EQ (processor.presetManager.getCurrentName(), "Subtle Movement");
+        EXPECT_EQ (processor.presetManager.getCurrent().index, 4);
         EXPECT_TRUE (processor.presetManager.isModified());
     }
 }

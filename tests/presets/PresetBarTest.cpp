@@ -40,8 +40,7 @@ protected:
 
     juce::String currentName()
     {
-        const juce::ScopedLock sl (manager.lock);
-        return manager.currentName;
+        return manager.getCurrentName();
     }
 
     juce::File userFile (const juce::String& name) const
@@ -209,7 +208,7 @@ TEST_F (PresetBarTest, ZonesAtTheClusterEdges)
 TEST_F (PresetBarTest, ClicksStepListSaveAndIgnoreDrags)
 {
     click (nextPoint, true);
-    EXPECT_EQ (manager.currentIndex, 0) << "a release after a drag does nothing";
+    EXPECT_EQ (manager.getCurrent().index, 0) << "a release after a drag does nothing";
     EXPECT_EQ (changes, 0);
 
     click (nextPoint);
@@ -292,8 +291,9 @@ TEST_F (PresetBarTest, CategoriesGoIntoSubmenus)
     table[1].category = "Swirl";
     table[9].category = "Swirl";
     table[3].category = "Chop";
-    PresetManager categorised (processor.parameters, manager.stateVersion, manager.migrate, product,
-                               manager.siblingProducts, std::move (table));
+    PresetManager categorised (processor.parameters, QuorvaneEffectsAudioProcessor::stateVersion,
+                               QuorvaneEffectsAudioProcessor::migrateSettings, product, manager.getSiblingProducts(),
+                               std::move (table));
     categorised.loadFactory (9);
 
     PresetBar categorisedBar (categorised, test::faceplateTypeface());
@@ -475,8 +475,8 @@ TEST_F (PresetBarTest, DeletingTheCurrentPresetLeavesNone)
     answer (1);
     EXPECT_FALSE (mine.exists());
     EXPECT_EQ (currentName(), "");
-    EXPECT_EQ (manager.currentIndex, -1);
-    EXPECT_EQ (manager.currentFile, juce::File());
+    EXPECT_EQ (manager.getCurrent().index, -1);
+    EXPECT_EQ (manager.getCurrent().file, juce::File());
     EXPECT_EQ (bar->displayedName(), juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")));
     EXPECT_EQ (changes, 1);
     EXPECT_FALSE (openList().joinIntoString ("|").contains ("ticked"));

@@ -47,7 +47,7 @@ TEST_F (PresetManagerTest, FoldersFamilyAndRoot)
     EXPECT_EQ (PresetManager::folderFor (product), root.root.getChildFile ("Harmonic Tremolo"));
     EXPECT_EQ (PresetManager::folderFor ("Quorvane Tape Delay"), root.root.getChildFile ("Tape Delay"));
     EXPECT_EQ (PresetManager::folderFor ("Other Thing"), root.root.getChildFile ("Other Thing"));
-    EXPECT_EQ (manager.siblingProducts,
+    EXPECT_EQ (manager.getSiblingProducts(),
                juce::StringArray ({ "Quorvane Effects", "Quorvane Tape Delay", "Quorvane Reverb", "Quorvane Modulation" }));
 
     // Without the override the root is the user's application-data folder.
@@ -120,9 +120,9 @@ TEST_F (PresetManagerTest, SaveWritesTheGoldenFileAndBecomesCurrent)
     ASSERT_TRUE (juce::File (QUORVANE_SOURCE_DIR "/tests/presets/golden/Fresh.quorvane-preset").loadFileAsData (golden));
     EXPECT_EQ (written.toString(), golden.toString());
 
-    EXPECT_EQ (manager.currentName, "Golden");
-    EXPECT_EQ (manager.currentIndex, -1);
-    EXPECT_EQ (manager.currentFile, file);
+    EXPECT_EQ (manager.getCurrentName(), "Golden");
+    EXPECT_EQ (manager.getCurrent().index, -1);
+    EXPECT_EQ (manager.getCurrent().file, file);
     EXPECT_EQ (manager.currentUserFile(), file);
     EXPECT_FALSE (manager.isModified());
     EXPECT_EQ (changes, 1);
@@ -145,6 +145,20 @@ TEST_F (PresetManagerTest, SaveKeepsEveryTypedNameInsideTheProductFolder)
     EXPECT_EQ (written.joinIntoString ("|"),
                "Harmonic Tremolo|Harmonic Tremolo/escape.quorvane-preset|Harmonic Tremolo/subdirx.quorvane-preset|"
                "Harmonic Tremolo/tmpabs.quorvane-preset|Harmonic Tremolo/~root.quorvane-preset");
+}
+
+TEST_F (PresetManagerTest, FileForNamesTheFileSaveWritesOrNothing)
+{
+    // The strip overwrites or asks first by this answer, so it must be the very file that save
+    // writes: inside the product folder, and a "~" name not taken for a home folder.
+    for (const auto* typed : { " Warm Pulse ", "~root", "../../escape", "a/b\\c", ".hidden" })
+    {
+        ASSERT_TRUE (manager.save (typed).wasOk()) << typed;
+        EXPECT_EQ (manager.fileFor (typed), manager.getCurrent().file) << typed;
+        EXPECT_EQ (manager.fileFor (typed).getParentDirectory(), userFolder()) << typed;
+    }
+    for (const auto* typed : { "", " . . ", "..", "/" })
+        EXPECT_EQ (manager.fileFor (typed), juce::File()) << typed;
 }
 
 TEST_F (PresetManagerTest, SaveFailuresReportAndKeepTheCurrentPreset)
@@ -170,8 +184,8 @@ TEST_F (PresetManagerTest, SaveFailuresReportAndKeepTheCurrentPreset)
         userFolder().setReadOnly (false);
     }
 
-    EXPECT_EQ (manager.currentName, "Slow Pulse");
-    EXPECT_EQ (manager.currentIndex, 2);
+    EXPECT_EQ (manager.getCurrentName(), "Slow Pulse");
+    EXPECT_EQ (manager.getCurrent().index, 2);
     EXPECT_EQ (changes, 0);
 }
 
@@ -182,14 +196,14 @@ TEST_F (PresetManagerTest, SaveThenLoadRestoresEveryParameter)
     setPlain (processor, "tremoloCrossover", 1234.0f);
     const auto saved = test::normalisedValues (processor);
     ASSERT_TRUE (manager.save ("Everything").wasOk());
-    const auto file = manager.currentFile;
+    const auto file = manager.getCurrent().file;
 
     manager.loadFactory (9);
     setPlain (processor, "tremoloBalance", 40.0f);
     ASSERT_TRUE (manager.loadFile (file));
     EXPECT_EQ (test::normalisedValues (processor), saved);
-    EXPECT_EQ (manager.currentName, "Everything");
-    EXPECT_EQ (manager.currentFile, file);
+    EXPECT_EQ (manager.getCurrentName(), "Everything");
+    EXPECT_EQ (manager.getCurrent().file, file);
     EXPECT_FALSE (manager.isModified());
     EXPECT_EQ (changes, 1) << "loading a file does not call back";
 
@@ -199,7 +213,7 @@ TEST_F (PresetManagerTest, SaveThenLoadRestoresEveryParameter)
     state->removeChildElement (state->getChildByAttribute ("id", "tremoloDepth"), true);
     state->removeChildElement (state->getChildByAttribute ("id", "tremoloDrive"), true);
     xml->writeTo (file);
-    manager.lockedIds.add ("tremoloDrive");
+    manager.setLockedIds (juce::StringArray ("tremoloDrive"));
     setPlain (processor, "tremoloDrive", 12.0f);
     ASSERT_TRUE (manager.loadFile (file));
     EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 60.0f);
@@ -224,7 +238,7 @@ TEST_F (PresetManagerTest, SiblingFileAppliesOnlyKnownInRangeValuesAfterMigratio
                                               "<PARAM value=\"3\"/>"
                                               "</Parameters>",
                                               " name=\"Big Room\""));
-    manager.lockedIds.add ("tremoloBalance");
+    manager.setLockedIds (juce::StringArray ("tremoloBalance"));
     setPlain (processor, "tremoloSpeed", 2.0f);
     setPlain (processor, "tremoloStereo", 20.0f);
     setPlain (processor, "tremoloShape", 50.0f);
@@ -241,8 +255,8 @@ TEST_F (PresetManagerTest, SiblingFileAppliesOnlyKnownInRangeValuesAfterMigratio
     EXPECT_FLOAT_EQ (plain (processor, "tremoloShape"), 50.0f);
     EXPECT_FLOAT_EQ (plain (processor, "tremoloDrive"), 44.0f);
     EXPECT_FLOAT_EQ (plain (processor, "masterBypass"), 0.0f);
-    EXPECT_EQ (manager.currentName, "Big Room");
-    EXPECT_EQ (manager.currentFile, file);
+    EXPECT_EQ (manager.getCurrentName(), "Big Room");
+    EXPECT_EQ (manager.getCurrent().file, file);
     EXPECT_EQ (manager.currentUserFile(), juce::File()) << "a sibling's file is not ours to overwrite";
 
     // The migrations run from the file's version up to the one before ours.
@@ -302,8 +316,8 @@ TEST_F (PresetManagerTest, DamagedOrForeignFilesAreRejectedAndChangeNothing)
     {
         EXPECT_FALSE (manager.loadFile (file)) << what;
         EXPECT_EQ (test::normalisedValues (processor), before) << what;
-        EXPECT_EQ (manager.currentName, "Quarter Pulse") << what;
-        EXPECT_EQ (manager.currentIndex, 6) << what;
+        EXPECT_EQ (manager.getCurrentName(), "Quarter Pulse") << what;
+        EXPECT_EQ (manager.getCurrent().index, 6) << what;
     }
 }
 
@@ -312,8 +326,8 @@ TEST_F (PresetManagerTest, FileWithoutNameTakesTheFileName)
     const auto file = root.write (product, "From Disk.quorvane-preset",
                                   presetText (product, "<Parameters stateVersion=\"13\"/>"));
     ASSERT_TRUE (manager.loadFile (file));
-    EXPECT_EQ (manager.currentName, "From Disk");
-    EXPECT_EQ (manager.currentIndex, -1);
+    EXPECT_EQ (manager.getCurrentName(), "From Disk");
+    EXPECT_EQ (manager.getCurrent().index, -1);
     EXPECT_EQ (manager.currentUserFile(), file);
 
     file.deleteFile();
@@ -323,20 +337,20 @@ TEST_F (PresetManagerTest, FileWithoutNameTakesTheFileName)
 TEST_F (PresetManagerTest, SteppingWrapsAndSkipsUnreadableFiles)
 {
     manager.step (1);
-    EXPECT_EQ (manager.currentName, "Swirl Tremolo");
+    EXPECT_EQ (manager.getCurrentName(), "Swirl Tremolo");
     manager.loadFactory (0);
     manager.step (-1);
-    EXPECT_EQ (manager.currentName, "Square Chop");
+    EXPECT_EQ (manager.getCurrentName(), "Square Chop");
     manager.step (1);
-    EXPECT_EQ (manager.currentName, "Default");
+    EXPECT_EQ (manager.getCurrentName(), "Default");
     EXPECT_EQ (changes, 3);
 
     manager.loaded ({}, -1, {});
     manager.step (1);
-    EXPECT_EQ (manager.currentName, "Default");
+    EXPECT_EQ (manager.getCurrentName(), "Default");
     manager.loaded ({}, -1, {});
     manager.step (-1);
-    EXPECT_EQ (manager.currentName, "Square Chop");
+    EXPECT_EQ (manager.getCurrentName(), "Square Chop");
 
     root.write (product, "a broken.quorvane-preset", "garbage");
     const auto good = root.write (product, "b good.quorvane-preset",
@@ -345,14 +359,14 @@ TEST_F (PresetManagerTest, SteppingWrapsAndSkipsUnreadableFiles)
 
     manager.loadFactory (10);
     manager.step (1);
-    EXPECT_EQ (manager.currentFile, good);
+    EXPECT_EQ (manager.getCurrent().file, good);
     EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 7.0f);
     manager.step (1); // past the broken sibling file, round to the start
-    EXPECT_EQ (manager.currentName, "Default");
+    EXPECT_EQ (manager.getCurrentName(), "Default");
     manager.step (-1);
-    EXPECT_EQ (manager.currentFile, good);
+    EXPECT_EQ (manager.getCurrent().file, good);
     manager.step (-1);
-    EXPECT_EQ (manager.currentName, "Square Chop");
+    EXPECT_EQ (manager.getCurrentName(), "Square Chop");
 
     // Nothing loadable at all: nothing changes and nobody is told.
     PresetManager bare (processor.parameters, 13, nullptr, product, {}, {});
@@ -362,7 +376,7 @@ TEST_F (PresetManagerTest, SteppingWrapsAndSkipsUnreadableFiles)
     bare.step (1);
     bare.step (-1);
     EXPECT_EQ (calls, 0);
-    EXPECT_TRUE (bare.currentName.isEmpty());
+    EXPECT_TRUE (bare.getCurrentName().isEmpty());
 }
 
 TEST_F (PresetManagerTest, ModificationTracking)
@@ -380,13 +394,17 @@ TEST_F (PresetManagerTest, ModificationTracking)
 
     setPlain (processor, "masterBypass", 1.0f);
     EXPECT_FALSE (manager.isModified()) << "the host bypass is not an edit";
-    manager.lockedIds.add ("tremoloDepth");
+    manager.setLockedIds (juce::StringArray ("tremoloDepth"));
     setPlain (processor, "tremoloDepth", 3.0f);
     EXPECT_FALSE (manager.isModified()) << "locked parameters are not edits";
 
-    manager.snapshot.clear();
+    // A host state saved as modified stays modified, whatever the parameters hold.
+    juce::XmlElement state ("Parameters");
+    state.setAttribute ("preset", "Tracked");
+    state.setAttribute ("presetModified", 1);
+    manager.restoreState (state);
     EXPECT_TRUE (manager.isModified());
-    manager.loaded ({}, -1, {});
-    manager.snapshot.clear();
+    state.setAttribute ("preset", "");
+    manager.restoreState (state);
     EXPECT_FALSE (manager.isModified()) << "no preset, nothing to modify";
 }

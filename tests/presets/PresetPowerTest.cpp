@@ -35,8 +35,7 @@ protected:
 
     juce::String currentName()
     {
-        const juce::ScopedLock sl (manager.lock);
-        return manager.currentName;
+        return manager.getCurrentName();
     }
 };
 } // namespace
@@ -91,7 +90,9 @@ TEST_F (PresetPowerTest, NoLoadingRouteSwitchesTheEffect)
 
             expectPower (on);
             if (route.expectedPreset != nullptr)
+            {
                 EXPECT_EQ (currentName(), route.expectedPreset) << "the preset itself was applied";
+            }
             EXPECT_FALSE (manager.isModified());
         }
     }
@@ -106,7 +107,7 @@ TEST_F (PresetPowerTest, SavedFilesKeepTheInValueInForce)
         setPower (on);
         ASSERT_TRUE (manager.save ("Power").wasOk());
 
-        const auto xml = juce::parseXML (manager.currentFile);
+        const auto xml = juce::parseXML (manager.getCurrent().file);
         ASSERT_NE (xml, nullptr);
         const auto* state = xml->getChildByName ("Parameters");
         ASSERT_NE (state, nullptr);

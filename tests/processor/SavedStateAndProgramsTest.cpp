@@ -64,13 +64,13 @@ TEST (SavedState, FreshRoundTripIsDefaultUnmodifiedAndUnlocked)
 
     QuorvaneEffectsAudioProcessor b;
     b.presetManager.loadFactory (7);
-    b.presetManager.lockedIds.add ("tremoloDrive");
+    b.presetManager.setLockedIds (juce::StringArray ("tremoloDrive"));
     restore (b, *xml);
     EXPECT_EQ (test::normalisedValues (b), test::normalisedValues (a));
-    EXPECT_EQ (b.presetManager.currentName, "Default");
-    EXPECT_EQ (b.presetManager.currentIndex, 0);
+    EXPECT_EQ (b.presetManager.getCurrentName(), "Default");
+    EXPECT_EQ (b.presetManager.getCurrent().index, 0);
     EXPECT_FALSE (b.presetManager.isModified());
-    EXPECT_TRUE (b.presetManager.lockedIds.isEmpty());
+    EXPECT_TRUE (b.presetManager.getLockedIds().isEmpty());
 }
 
 TEST (SavedState, ModifiedMarkAndPresetName)
@@ -93,9 +93,9 @@ TEST (SavedState, ModifiedMarkAndPresetName)
         SCOPED_TRACE (juce::String (c.preset) + " / " + (c.modified != nullptr ? c.modified : "(none)"));
         QuorvaneEffectsAudioProcessor processor;
         restore (processor, *stateWith ({ { "preset", c.preset }, { "presetModified", c.modified } }));
-        EXPECT_EQ (processor.presetManager.currentName, c.preset);
-        EXPECT_EQ (processor.presetManager.currentIndex, c.expectIndex);
-        EXPECT_EQ (processor.presetManager.currentFile, juce::File());
+        EXPECT_EQ (processor.presetManager.getCurrentName(), c.preset);
+        EXPECT_EQ (processor.presetManager.getCurrent().index, c.expectIndex);
+        EXPECT_EQ (processor.presetManager.getCurrent().file, juce::File());
         EXPECT_EQ (processor.presetManager.isModified(), c.expectModified);
         EXPECT_EQ (savedXml (processor)->getStringAttribute ("presetModified"), c.expectModified ? "1" : "0");
     }
@@ -110,12 +110,12 @@ TEST (SavedState, UserPresetNameFindsTheFirstListedFile)
 
     QuorvaneEffectsAudioProcessor processor;
     restore (processor, *stateWith ({ { "preset", "Shared" } }));
-    EXPECT_EQ (processor.presetManager.currentFile, effects) << "siblings list in family order";
-    EXPECT_EQ (processor.presetManager.currentIndex, -1);
+    EXPECT_EQ (processor.presetManager.getCurrent().file, effects) << "siblings list in family order";
+    EXPECT_EQ (processor.presetManager.getCurrent().index, -1);
 
     const auto own = root.write ("Quorvane Harmonic Tremolo", "Shared.quorvane-preset", text);
     restore (processor, *stateWith ({ { "preset", "Shared" } }));
-    EXPECT_EQ (processor.presetManager.currentFile, own) << "this product's folder comes first";
+    EXPECT_EQ (processor.presetManager.getCurrent().file, own) << "this product's folder comes first";
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     juce::ignoreUnused (reverb);
 }
@@ -139,9 +139,9 @@ TEST (SavedState, LockedAttribute)
     {
         SCOPED_TRACE (c.locked != nullptr ? c.locked : "(none)");
         QuorvaneEffectsAudioProcessor processor;
-        processor.presetManager.lockedIds.add ("outputGain");
+        processor.presetManager.setLockedIds (juce::StringArray ("outputGain"));
         restore (processor, *stateWith ({ { "locked", c.locked } }));
-        EXPECT_EQ (processor.presetManager.lockedIds, c.expected);
+        EXPECT_EQ (processor.presetManager.getLockedIds(), c.expected);
         EXPECT_EQ (savedXml (processor)->getStringAttribute ("locked"), c.expected.joinIntoString (","));
     }
 
@@ -225,27 +225,27 @@ TEST (SavedState, DamagedBlocksKeepParametersAndPresetBookkeeping)
         SCOPED_TRACE (name);
         QuorvaneEffectsAudioProcessor processor;
         processor.presetManager.loadFactory (8);
-        processor.presetManager.lockedIds.add ("outputGain");
+        processor.presetManager.setLockedIds (juce::StringArray ("outputGain"));
         setPlain (processor, "tremoloDrive", 25.0f);
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (plain (processor, "tremoloDrive"), 25.0f);
-        EXPECT_EQ (processor.presetManager.currentName, "Triplet Throb");
+        EXPECT_EQ (processor.presetManager.getCurrentName(), "Triplet Throb");
         EXPECT_TRUE (processor.presetManager.isModified());
-        EXPECT_EQ (processor.presetManager.lockedIds, juce::StringArray ("outputGain"));
+        EXPECT_EQ (processor.presetManager.getLockedIds(), juce::StringArray ("outputGain"));
     }
 
     // A foreign root keeps the parameters, but the bookkeeping is read from its attributes.
     QuorvaneEffectsAudioProcessor processor;
     processor.presetManager.loadFactory (8);
-    processor.presetManager.lockedIds.add ("outputGain");
+    processor.presetManager.setLockedIds (juce::StringArray ("outputGain"));
     setPlain (processor, "tremoloDrive", 25.0f);
     juce::XmlElement foreign ("Settings");
     foreign.setAttribute ("preset", "Slow Pulse");
     restore (processor, foreign);
     EXPECT_FLOAT_EQ (plain (processor, "tremoloDrive"), 25.0f);
-    EXPECT_EQ (processor.presetManager.currentName, "Slow Pulse");
-    EXPECT_EQ (processor.presetManager.currentIndex, 2);
-    EXPECT_TRUE (processor.presetManager.lockedIds.isEmpty());
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Slow Pulse");
+    EXPECT_EQ (processor.presetManager.getCurrent().index, 2);
+    EXPECT_TRUE (processor.presetManager.getLockedIds().isEmpty());
 }
 
 TEST (Programs, FactoryPresetsAreTheHostsPrograms)
@@ -257,12 +257,12 @@ TEST (Programs, FactoryPresetsAreTheHostsPrograms)
     EXPECT_EQ (processor.getProgramName (10), "Square Chop");
     EXPECT_EQ (processor.getProgramName (11), "");
     EXPECT_EQ (processor.getProgramName (-1), "");
-    EXPECT_EQ (processor.presetManager.currentName, "Default");
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Default");
     EXPECT_FALSE (processor.presetManager.isModified());
 
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 3);
-    EXPECT_EQ (processor.presetManager.currentName, "Fast Shimmer");
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Fast Shimmer");
     EXPECT_FLOAT_EQ (plain (processor, "tremoloSpeed"), 7.0f);
     EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 40.0f);
 
@@ -277,10 +277,10 @@ TEST (Programs, FactoryPresetsAreTheHostsPrograms)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     processor.setCurrentProgram (0);
     EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 41.0f);
-    EXPECT_EQ (processor.presetManager.currentName, "Fast Shimmer");
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Fast Shimmer");
 
     processor.setCurrentProgram (42);
-    EXPECT_EQ (processor.presetManager.currentName, "Fast Shimmer");
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Fast Shimmer");
     processor.changeProgramName (3, "Renamed");
     EXPECT_EQ (processor.getProgramName (3), "Fast Shimmer");
 }
@@ -301,9 +301,9 @@ TEST (Programs, UserPresetsReportProgramZeroAndChangesTellTheHost)
     EXPECT_EQ (listener.programChanges, 2);
 
     processor.setCurrentProgram (0);
-    EXPECT_EQ (processor.presetManager.currentName, "Mine") << "program 0 is what is reported already";
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Mine") << "program 0 is what is reported already";
     processor.setCurrentProgram (2);
-    EXPECT_EQ (processor.presetManager.currentName, "Slow Pulse");
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Slow Pulse");
     EXPECT_EQ (listener.programChanges, 2) << "host program changes are not echoed back";
     EXPECT_EQ (listener.others, 0);
     processor.removeListener (&listener);

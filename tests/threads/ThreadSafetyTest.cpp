@@ -68,8 +68,7 @@ TEST (ThreadSafety, ProgramChangesOnAHostThreadWhileThePresetStripPolls)
           [&]
           {
               const auto modified = presets.isModified();
-              const juce::ScopedLock sl (presets.lock);
-              seen.addIfNotAlreadyThere (presets.currentName + (modified ? " *" : ""));
+              seen.addIfNotAlreadyThere (presets.getCurrentName() + (modified ? " *" : ""));
           });
 
     // The strip only ever sees a program's name (marked while one is half applied), and once the
@@ -78,7 +77,7 @@ TEST (ThreadSafety, ProgramChangesOnAHostThreadWhileThePresetStripPolls)
     for (const auto& name : seen)
         EXPECT_TRUE (programs.contains (name.upToFirstOccurrenceOf (" *", false, false))) << name;
     EXPECT_FALSE (presets.isModified());
-    EXPECT_EQ (presets.currentName, programs[processor.getCurrentProgram()]);
+    EXPECT_EQ (presets.getCurrentName(), programs[processor.getCurrentProgram()]);
 }
 
 TEST (ThreadSafety, StateSavesWhileAutomationWritesParameters)

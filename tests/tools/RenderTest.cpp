@@ -304,7 +304,7 @@ TEST (RenderSettings, PresetsByFactoryOrUserNameAndByFile)
     ASSERT_TRUE (render::applyPreset (p, "  sWIRL tremolo ").ok());
     EXPECT_EQ (plain (p, ids::tremoloDepth), 70.0f);
     EXPECT_EQ (plain (p, ids::tremoloSpeed), 4.5f);
-    EXPECT_EQ (p.presetManager.currentName, "Swirl Tremolo");
+    EXPECT_EQ (p.presetManager.getCurrentName(), "Swirl Tremolo");
 
     const auto unknown = render::applyPreset (p, "Swirl");
     EXPECT_EQ (unknown.exitCode, render::badArguments);
