@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Waiting.h"
 #include "processor/PluginProcessor.h"
 #include "tools/HostedPlugin.h"
 

@@ -15,11 +15,10 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "update/UpdateCheck.h"
 #include "tools/HostedPlugin.h"
+#include "tools/ScratchHome.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 void internWindowManagerAtoms(); // BareDisplay.cpp
 
@@ -65,23 +64,15 @@ int main (int argc, char** argv)
     }
     const auto outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
-    char pattern[] = "/tmp/quorvane-snapshot-home-XXXXXX";
-    const auto* home = mkdtemp (pattern);
-    if (home == nullptr)
+    const quorvane::tools::ScratchHome home;
+    if (! home.isValid())
         return 1;
-    setenv ("HOME", home, 1);
-    for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        unsetenv (var);
 
     internWindowManagerAtoms();
 
     auto result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
-
-        const auto cache = quorvane::update::UpdateCheck::defaultCacheFile();
-        cache.getParentDirectory().createDirectory();
-        cache.replaceWithText (juce::String (quorvane::update::UpdateCheck::currentTimeMs()) + "\n");
 
         if (! outputDir.createDirectory())
         {
@@ -164,6 +155,5 @@ int main (int argc, char** argv)
         }
     }
 
-    juce::File (home).deleteRecursively();
     return result;
 }

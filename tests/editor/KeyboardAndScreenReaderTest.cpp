@@ -63,8 +63,7 @@ protected:
         hostWindow.addToDesktop (0);
         hostWindow.setVisible (true);
         hostWindow.toFront (true);
-        for (int i = 0; i < 50 && ! editor->getPeer()->isFocused(); ++i)
-            pumpMessages (20);
+        pumpUntil ([this] { return editor->getPeer()->isFocused(); });
         pumpMessages (100); // the window system's focus event has come in too
         editor->grabKeyboardFocus();
         return *editor;
@@ -95,6 +94,17 @@ protected:
             if (auto* dialog = dynamic_cast<juce::AlertWindow*> (child); dialog != nullptr && dialog->isVisible())
                 return dialog;
         return nullptr;
+    }
+
+    /** Waits until no dialog is left in the editor: its answer has been acted on and it is deleted. */
+    bool dialogsGone()
+    {
+        return pumpUntil ([this]
+        {
+            const auto& children = editor->getChildren();
+            return std::none_of (children.begin(), children.end(),
+                                 [] (auto* c) { return dynamic_cast<juce::AlertWindow*> (c) != nullptr; });
+        });
     }
 
     juce::String currentPreset()
@@ -179,7 +189,8 @@ TEST_F (KeyboardTest, SpaceAndReturnPressTheFocusedLeverOrButton)
         EXPECT_EQ (plain (processor, c.param), before);
         EXPECT_EQ (gestures.begins, 2);
         EXPECT_EQ (gestures.ends, 2);
-        pumpMessages (20); // IN and POWER settle as a pair again
+        ASSERT_TRUE (pumpUntil ([this] { return plain (processor, "tremoloOn") != plain (processor, "masterBypass"); }))
+            << "IN and POWER settle as a pair again";
     }
 
     // The knobs keep their own keys: arrows turn them, Space does nothing.
@@ -258,7 +269,7 @@ TEST_F (KeyboardTest, DialogsOpenCentredInsideTheEditorAtEverySize)
         {
             SCOPED_TRACE (juce::String (percent) + "% " + kind.title);
             kind.open();
-            pumpMessages (10);
+            ASSERT_TRUE (pumpUntil ([this] { return openDialog() != nullptr; }));
             auto* dialog = openDialog();
             ASSERT_NE (dialog, nullptr);
             EXPECT_EQ (dialog->getName(), kind.title);
@@ -274,8 +285,7 @@ TEST_F (KeyboardTest, DialogsOpenCentredInsideTheEditorAtEverySize)
             editor->setSize (width, juce::roundToInt ((float) width * 774.0f / 1600.0f));
 
             dialog->exitModalState (0);
-            pumpMessages (10);
-            EXPECT_EQ (openDialog(), nullptr);
+            EXPECT_TRUE (dialogsGone());
         }
     }
     EXPECT_TRUE (userFile ("Mine").existsAsFile()) << "every dialog was cancelled";
@@ -313,8 +323,7 @@ TEST_F (KeyboardTest, SaveDialogTakesTypingAtOnceReturnSavesEscapeCancels)
         press (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), {}, c));
     EXPECT_EQ (field->getText(), "Blue Hour");
     press (returnKey);
-    pumpMessages (20);
-    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_TRUE (dialogsGone());
     EXPECT_TRUE (userFile ("Blue Hour").existsAsFile());
     EXPECT_EQ (currentPreset(), "Blue Hour");
     EXPECT_EQ (focusedTitle(), "Save preset") << "the keyboard carries on from where the dialog was opened";
@@ -329,8 +338,7 @@ TEST_F (KeyboardTest, SaveDialogTakesTypingAtOnceReturnSavesEscapeCancels)
     press (juce::KeyPress ('R', {}, 'R'));
     EXPECT_EQ (field->getText(), "R");
     press (escape);
-    pumpMessages (20);
-    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_TRUE (dialogsGone());
     EXPECT_FALSE (userFile ("R").exists());
     EXPECT_EQ (currentPreset(), "Blue Hour");
 }

@@ -141,11 +141,18 @@ TEST_F (EditorTest, OpenCloseManyTimesWithSeveralInstances)
         std::unique_ptr<juce::AudioProcessorEditor> a (processor.createEditorIfNeeded());
         std::unique_ptr<juce::AudioProcessorEditor> b (second.createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<QuorvaneEffectsAudioProcessorEditor*> (a.get()), nullptr);
-        // Close while a lever is mid-throw.
-        setPlain (processor, "masterBypass", i % 2 == 0 ? 1.0f : 0.0f);
+        // Close while a lever is mid-throw: the value set stands, and IN follows it.
+        const auto bypass = i % 2 == 0 ? 1.0f : 0.0f;
+        setPlain (processor, "masterBypass", bypass);
         pumpMessages (10);
         b.reset();
         a.reset();
+        EXPECT_TRUE (pumpUntil ([&] { return plain (processor, "tremoloOn") == 1.0f - bypass; })) << i;
+        EXPECT_EQ (plain (processor, "masterBypass"), bypass) << i;
     }
     pumpMessages (20);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    EXPECT_EQ (second.getActiveEditor(), nullptr);
+    EXPECT_EQ (plain (second, "masterBypass"), 0.0f) << "the other instance was never touched";
+    EXPECT_EQ (plain (second, "tremoloOn"), 1.0f);
 }

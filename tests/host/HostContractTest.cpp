@@ -1,5 +1,6 @@
 // What hosts and validators do to a plug-in, through the built VST3 and LV2 binaries.
 
+#include "Waiting.h"
 #include "tools/HostedPlugin.h"
 
 #include "processor/PluginProcessor.h"
@@ -107,6 +108,7 @@ TEST_P (HostContract, AutomationFromAnotherThreadWhileAudioRuns)
     plugin->prepareToPlay (48000.0, 256);
 
     std::atomic<bool> stop { false };
+    std::atomic<int> changes { 0 };
     std::thread automation ([&]
     {
         std::mt19937 rng (11);
@@ -115,18 +117,23 @@ TEST_P (HostContract, AutomationFromAnotherThreadWhileAudioRuns)
         while (! stop.load())
         {
             params[(int) (rng() % (unsigned) params.size())]->setValueNotifyingHost (unit (rng));
+            ++changes;
             std::this_thread::yield();
         }
     });
 
+    // Audio runs until the automation has changed every parameter many times over, so the two
+    // overlap however the threads are scheduled; the bound only ends a run that hangs.
     std::mt19937 rng (5);
-    for (int round = 0; round < 40; ++round)
+    int rounds = 0;
+    const auto overlapped = quorvane::test::pumpUntil ([&]
     {
         EXPECT_TRUE (processNoise (*plugin, 256, 2048, rng));
-        quorvane::hosting::runMessageLoopFor (1);
-    }
+        return ++rounds >= 40 && changes.load() >= 1000;
+    });
     stop = true;
     automation.join();
+    EXPECT_TRUE (overlapped) << rounds << " rounds of audio, " << changes.load() << " parameter changes";
     plugin->releaseResources();
 }
 
@@ -203,6 +210,7 @@ TEST (HostContractEditor, EditorOpensAndClosesWhileAudioRuns)
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
+    std::atomic<bool> silent { true };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, 256);
@@ -211,6 +219,9 @@ TEST (HostContractEditor, EditorOpensAndClosesWhileAudioRuns)
         {
             buffer.clear();
             plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                if (buffer.findMinMax (ch, 0, buffer.getNumSamples()) != juce::Range<float>())
+                    silent = false;
             ++blocks;
         }
     });
@@ -220,11 +231,13 @@ TEST (HostContractEditor, EditorOpensAndClosesWhileAudioRuns)
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
         ASSERT_NE (editor, nullptr);
         EXPECT_GT (editor->getWidth(), 900);
-        quorvane::hosting::runMessageLoopFor (40);
+        // Each editor lives, its timers running, while the audio thread processes blocks.
+        const auto openedAt = blocks.load();
+        EXPECT_TRUE (quorvane::test::pumpUntil ([&] { return blocks.load() >= openedAt + 8; })) << i;
     }
 
     stop = true;
     audio.join();
-    EXPECT_GT (blocks.load(), 12);
+    EXPECT_TRUE (silent.load()) << "silence in is silence out, editor open or not";
     plugin->releaseResources();
 }

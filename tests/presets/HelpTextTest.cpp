@@ -170,8 +170,7 @@ TEST_F (HelpTextTest, ClosingByClickAndEscape)
     const auto cx = 1520.0f - 2.0f;
     release (cx + 6.0f, 60.0f);
     EXPECT_FALSE (panel->isVisible()) << "the X";
-    test::pumpMessages();
-    EXPECT_EQ (panel->getParentComponent(), nullptr);
+    EXPECT_TRUE (test::pumpUntil ([&] { return panel->getParentComponent() == nullptr; }));
     EXPECT_EQ (bar.tipsPanel.get(), panel) << "kept by the bar until the next opening";
 
     panel = openHelp();

@@ -22,8 +22,8 @@ protected:
     void setPower (bool on)
     {
         setPlain (processor, "masterBypass", on ? 0.0f : 1.0f);
-        test::pumpMessages();
-        ASSERT_EQ (plain (processor, "tremoloOn"), on ? 1.0f : 0.0f) << "the mirror did not run";
+        ASSERT_TRUE (test::pumpUntil ([&] { return plain (processor, "tremoloOn") == (on ? 1.0f : 0.0f); }))
+            << "the mirror did not run";
     }
 
     void expectPower (bool on)
@@ -142,8 +142,7 @@ TEST_F (PresetPowerTest, SwitchingInOrPowerIsNoEdit)
         EXPECT_EQ (processor.getCurrentProgram(), c.program);
 
         setPlain (processor, "tremoloOn", 1.0f); // IN back on switches POWER on through the mirror
-        test::pumpMessages();
-        EXPECT_EQ (plain (processor, "masterBypass"), 0.0f);
+        EXPECT_TRUE (test::pumpUntil ([&] { return plain (processor, "masterBypass") == 0.0f; }));
         EXPECT_FALSE (manager.isModified()) << "IN on";
 
         setPlain (processor, "tremoloDepth", 12.0f);

@@ -82,8 +82,7 @@ TEST (Processor, InAndPowerMirrorEachOther)
 
     // The pass through the message loop settles too.
     setPlain (processor, "tremoloOn", 0.0f);
-    test::pumpMessages (50);
-    EXPECT_FLOAT_EQ (plain (processor, "masterBypass"), 1.0f);
+    EXPECT_TRUE (test::pumpUntil ([&] { return plain (processor, "masterBypass") == 1.0f; }));
     EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), 0.0f);
 }
 

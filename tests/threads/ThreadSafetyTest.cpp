@@ -1,8 +1,10 @@
 // Races the plug-in allows, run for real: the thread-sanitizer tree (scripts/test.sh --tsan) shows
-// that none of them is a data race; the normal tree shows they settle correctly.
+// that none of them is a data race; every tree checks what they leave behind.
 
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -10,26 +12,37 @@ using namespace quorvane;
 
 namespace
 {
-/** Runs `work` on another thread while the message thread runs `poll`, for a bounded time. */
+/** Runs `work` on another thread while the message thread runs `poll` and delivers messages,
+    until each side has had `rounds` turns with the other one running: counted, not timed, so a
+    slow machine or a sanitizer tree races as much as a fast one. */
 template <typename Work, typename Poll>
-void race (Work&& work, Poll&& poll, int milliseconds = 300)
+void race (Work&& work, Poll&& poll, int rounds = 200)
 {
     std::atomic<bool> stop { false };
+    std::atomic<int> worked { 0 };
     std::thread other ([&]
     {
         std::mt19937 rng (1);
         while (! stop.load())
+        {
             work (rng);
+            ++worked;
+        }
     });
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
+    int polled = 0;
+    const auto bothRan = test::pumpUntil ([&]
     {
-        poll();
-        test::pumpMessages (1);
-    }
+        if (polled < rounds)
+        {
+            poll();
+            ++polled;
+        }
+        return polled >= rounds && worked.load() >= rounds;
+    });
     stop = true;
     other.join();
+    EXPECT_TRUE (bothRan) << "polled " << polled << " times while the other thread worked " << worked.load() << " times";
 }
 } // namespace
 
@@ -40,19 +53,25 @@ TEST (ThreadSafety, AutomationOfInAndPowerOnTheAudioThreadWhileTheMessageThreadM
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
 
+    bool silent = true;
     race ([&] (std::mt19937& rng)
           {
               const auto* id = rng() % 2 == 0 ? "tremoloOn" : "masterBypass";
               test::param (processor, id).setValueNotifyingHost ((float) (rng() % 2));
               buffer.clear();
               processor.processBlock (buffer, midi);
+              for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                  silent = silent && buffer.findMinMax (ch, 0, buffer.getNumSamples()) == juce::Range<float>();
           },
           [] {});
+    EXPECT_TRUE (silent) << "silence in, in or out, powered or not, is silence out";
 
-    // Once the automation stops, the pair settles as opposites.
+    // Once the automation stops, the pair settles as opposites and stays so.
+    const auto opposites = [&] { return (test::plain (processor, "tremoloOn") >= 0.5f) != (test::plain (processor, "masterBypass") >= 0.5f); };
     processor.handleUpdateNowIfNeeded();
-    test::pumpMessages (20);
-    EXPECT_NE (test::plain (processor, "tremoloOn") >= 0.5f, test::plain (processor, "masterBypass") >= 0.5f);
+    EXPECT_TRUE (test::pumpUntil (opposites));
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_TRUE (opposites());
 }
 
 TEST (ThreadSafety, ProgramChangesOnAHostThreadWhileThePresetStripPolls)
@@ -83,12 +102,30 @@ TEST (ThreadSafety, ProgramChangesOnAHostThreadWhileThePresetStripPolls)
 TEST (ThreadSafety, StateSavesWhileAutomationWritesParameters)
 {
     QuorvaneEffectsAudioProcessor processor;
-    int saves = 0;
+    constexpr int steps = 999; // the automation writes normalised values k / steps
 
+    // Every value a save holds is one the automation wrote, or the default: nothing torn or mixed.
+    std::map<juce::String, std::vector<float>> possible;
+    for (auto* p : processor.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
+        auto& values = possible[ranged.paramID];
+        values.push_back (ranged.convertFrom0to1 (ranged.getDefaultValue()));
+        for (int k = 0; k <= steps; ++k)
+            values.push_back (ranged.convertFrom0to1 ((float) k / (float) steps));
+    }
+    const auto written = [&] (const juce::String& id, float value)
+    {
+        const auto& values = possible.at (id);
+        const auto tolerance = 1.0e-5f * std::abs (values.back() - values[1]);
+        return std::any_of (values.begin(), values.end(), [=] (float v) { return std::abs (v - value) <= tolerance; });
+    };
+
+    juce::StringArray wrong;
     race ([&] (std::mt19937& rng)
           {
               auto& params = processor.getParameters();
-              params[(int) (rng() % (unsigned) params.size())]->setValueNotifyingHost ((float) (rng() % 1000) / 999.0f);
+              params[(int) (rng() % (unsigned) params.size())]->setValueNotifyingHost ((float) (rng() % (steps + 1)) / (float) steps);
           },
           [&]
           {
@@ -96,11 +133,19 @@ TEST (ThreadSafety, StateSavesWhileAutomationWritesParameters)
               processor.getStateInformation (state);
               auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
               ASSERT_NE (xml, nullptr);
-              EXPECT_EQ (xml->getNumChildElements(), 12);
-              ++saves;
+              EXPECT_EQ (xml->getNumChildElements(), (int) possible.size());
+              juce::StringArray ids;
+              for (auto* child : xml->getChildIterator())
+              {
+                  const auto id = child->getStringAttribute ("id");
+                  ids.addIfNotAlreadyThere (id);
+                  if (possible.count (id) == 0 || ! written (id, (float) child->getDoubleAttribute ("value")))
+                      wrong.addIfNotAlreadyThere (id + "=" + child->getStringAttribute ("value"));
+              }
+              EXPECT_EQ (ids.size(), (int) possible.size()) << "each parameter once";
           });
 
-    EXPECT_GT (saves, 10);
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString (", ");
 }
 
 #include "update/LoopbackServer.h"
@@ -125,9 +170,6 @@ TEST (ThreadSafety, UpdateCheckFinishesWhileEditorsOpenAndClose)
         test::pumpMessages (5);
         sawUpdate = check.updateAvailable.load();
     }
-    for (int i = 0; i < 400 && ! check.updateAvailable.load(); ++i)
-        test::pumpMessages (5);
-
-    EXPECT_TRUE (check.updateAvailable.load());
+    EXPECT_TRUE (test::pumpUntil ([&] { return check.updateAvailable.load(); }));
     EXPECT_EQ (server.requestCount(), 1);
 }

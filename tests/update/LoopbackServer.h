@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "Waiting.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -84,17 +86,14 @@ public:
         return requestLine;
     }
 
+    /** Connections the server has gone silent on instead of finishing the reply (the
+        neverAnswer and stallInBody behaviours): a client reading one can only be stopped. */
+    int heldCount() const { return held.load(); }
+
     /** Waits (up to a bound) until the server has seen at least `count` requests. */
-    bool waitForRequests (int count, int timeoutMs = 10000) const
+    bool waitForRequests (int count) const
     {
-        for (auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-             juce::Time::getMillisecondCounter() < end;)
-        {
-            if (requests.load() >= count)
-                return true;
-            juce::Thread::sleep (10);
-        }
-        return requests.load() >= count;
+        return waitUntil ([this, count] { return requests.load() >= count; });
     }
 
 private:
@@ -189,8 +188,9 @@ private:
         return ! stopping;
     }
 
-    void holdUntilClosed (int client) const
+    void holdUntilClosed (int client)
     {
+        ++held;
         while (waitReadable (client, 1000 * 60))
         {
             char scratch[256];
@@ -204,6 +204,7 @@ private:
     int port = 0;
     std::atomic<bool> stopping { false };
     std::atomic<int> requests { 0 };
+    std::atomic<int> held { 0 };
     mutable std::mutex mutex;
     std::string requestLine;
     std::thread worker;

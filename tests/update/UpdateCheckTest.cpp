@@ -329,9 +329,9 @@ TEST_F (UpdateCheckRun, StoppingMidDownloadReturnsPromptlyAndWritesNothing)
         config.connectionTimeoutMs = 60000; // only the stop request can end this download
         auto check = std::make_unique<UpdateCheck> (config);
 
+        // Stopped only once the server has gone silent: from then on the download cannot end by itself.
         ASSERT_TRUE (check->start());
-        ASSERT_TRUE (server.waitForRequests (1));
-        juce::Thread::sleep (200);
+        ASSERT_TRUE (quorvane::test::waitUntil ([&] { return server.heldCount() == 1; }));
         ASSERT_TRUE (check->isThreadRunning());
 
         const auto startedAt = std::chrono::steady_clock::now();

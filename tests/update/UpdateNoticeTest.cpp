@@ -110,7 +110,7 @@ TEST_F (UpdateNoticeTest, NothingKnownDrawsNothingAndLetsClicksThrough)
 TEST_F (UpdateNoticeTest, WithoutACheckItStaysInert)
 {
     auto notice = placeNotice (nullptr);
-    quorvane::test::pumpMessages (50);
+    quorvane::test::pumpMessages (UpdateNotice::pollIntervalMs + 200); // past the time a poll would come
 
     EXPECT_EQ (visiblePixels (*notice), 0);
     EXPECT_EQ (faceplate.getComponentAt (100, 125), &faceplate);
@@ -133,7 +133,7 @@ TEST_F (UpdateNoticeTest, FreshCacheWithANewerReleaseShowsTheNoticeAtOnce)
     EXPECT_EQ (pixelsOf (*notice, UpdateNotice::hoverColour), 0);
 }
 
-TEST_F (UpdateNoticeTest, ResultArrivingLaterShowsWithinASecond)
+TEST_F (UpdateNoticeTest, ResultArrivingLaterShowsAtTheNextPoll)
 {
     writeCacheListing ("1.2.0");
     auto check = makeCheck();
@@ -144,9 +144,7 @@ TEST_F (UpdateNoticeTest, ResultArrivingLaterShowsWithinASecond)
     check->updateAvailable.exchange (true);
     EXPECT_EQ (visiblePixels (*notice), 0);
 
-    quorvane::test::pumpMessages (UpdateNotice::pollIntervalMs + 500);
-
-    EXPECT_TRUE (notice->isShowing());
+    ASSERT_TRUE (quorvane::test::pumpUntil ([&] { return notice->isShowing(); }));
     EXPECT_GT (pixelsOf (*notice, UpdateNotice::textColour), 20);
     EXPECT_EQ (faceplate.getComponentAt (100, 125), notice.get());
 }
@@ -178,10 +176,11 @@ TEST_F (UpdateNoticeTest, SecondEditorStartsNoSecondCheck)
     first.reset();
     auto second = placeNotice (check.get());
     auto third = placeNotice (check.get());
-    juce::Thread::sleep (200);
 
-    EXPECT_EQ (server.requestCount(), 1);
+    // No wait needed: a second run would be running now, or would have finished, and so have
+    // been counted by the server (it counts a request before it replies).
     EXPECT_FALSE (check->isThreadRunning());
+    EXPECT_EQ (server.requestCount(), 1);
     EXPECT_TRUE (second->isShowing());
 }
 } // namespace

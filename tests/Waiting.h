@@ -1,0 +1,45 @@
+#pragma once
+
+// Waits on a condition, never on the clock: a passing run takes as long as the condition needs,
+// and the bound only turns a condition that never comes into a failure instead of a hang.
+
+#include "tools/HostedPlugin.h"
+
+#include <chrono>
+#include <thread>
+
+namespace quorvane::test
+{
+/** Generous: reached only when something is broken, never on a slow or loaded machine. */
+inline constexpr int defaultWaitMs = 10000;
+
+/** Polls `condition` until it holds or `timeoutMs` passes; returns its last value. For state
+    that other threads change; the message loop is not run. */
+template <typename Condition>
+bool waitUntil (Condition&& condition, int timeoutMs = defaultWaitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+/** As waitUntil, delivering messages and timers in between, for state that the message loop
+    changes; message thread only. */
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int timeoutMs = defaultWaitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        quorvane::hosting::runMessageLoopFor (1);
+    }
+    return true;
+}
+} // namespace quorvane::test
