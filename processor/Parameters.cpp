@@ -19,9 +19,9 @@ namespace
     class ReadableFloat final : public juce::AudioParameterFloat
     {
     public:
-        ReadableFloat (const char* id, const char* name, juce::NormalisableRange<float> range, float def,
+        ReadableFloat (const char* id, const char* nameIn, juce::NormalisableRange<float> rangeIn, float def,
                        const juce::AudioParameterFloatAttributes& attributes, Reader readerIn)
-            : juce::AudioParameterFloat (pid (id), name, range, def, attributes), reader (readerIn)
+            : juce::AudioParameterFloat (pid (id), nameIn, rangeIn, def, attributes), reader (readerIn)
         {
         }
 
