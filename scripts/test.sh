@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Release tree and runs every test.
-#   scripts/test.sh              the tests (what CI runs)
-#   scripts/test.sh --sanitize   the same tests in an address/undefined-behaviour sanitizer tree
+# Builds and runs the tests.
+#   scripts/test.sh              what CI runs: every test in the Release tree, then the unit tests
+#                                again in an address/undefined-behaviour sanitizer tree
+#   scripts/test.sh --release    the Release tree only
+#   scripts/test.sh --sanitize   every test that can run instrumented, in the sanitizer tree
 #   scripts/test.sh --tsan       the threading and real-time tests in a thread-sanitizer tree
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -14,31 +16,53 @@ sanitizer_args() {
   for kind in EXE SHARED MODULE; do args+=("-DCMAKE_${kind}_LINKER_FLAGS=$1"); done
 }
 
-dir="$here/build"
-args=(-DCMAKE_BUILD_TYPE=Release)
-filter=()
+# run_tree <dir> <targets> -- <ctest arguments>: configures, builds and runs one tree's tests.
+run_tree() {
+  local dir="$1"; shift
+  local targets=()
+  while [ "$1" != -- ]; do targets+=("$1"); shift; done
+  shift
+  configure_and_build "$dir" "${args[@]}" -- "${targets[@]}"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "$@")
+}
+
+# The sanitizer tree's settings. Outside hosts cannot load instrumented plug-ins; the layout's
+# fuzz inputs reach the framework's own number-reader overflow, which only the fuzz tree
+# (recoverable) suppresses.
+sanitize() {
+  sanitizer_args "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+}
+
+validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
+report_skips() {
+  [ -x "$validators/pluginval" ] || echo "test: no validators at $validators: the Validators.* tests are skipped"
+  command -v ardour7-lua >/dev/null 2>&1 || echo "test: Ardour is not installed: the ArdourRender tests are skipped"
+}
+
 case "${1:-}" in
+  ""|--release)
+    args=(-DCMAKE_BUILD_TYPE=Release)
+    report_skips
+    run_tree "$here/build" quorvane_tests quorvane_host_tests --
+    if [ -z "${1:-}" ]; then
+      sanitize
+      run_tree "$here/build-sanitize" quorvane_tests -- -L unit -E "FuzzReplay.layout"
+    fi
+    ;;
   --sanitize)
-    dir="$here/build-sanitize"
-    sanitizer_args "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-    export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    # Outside hosts cannot load instrumented plug-ins; the layout's fuzz inputs reach the
-    # framework's own number-reader overflow, which only the fuzz tree (recoverable) suppresses.
-    filter=(-E "Validators|ArdourRender|FuzzReplay.layout|HostedBinaries")
+    sanitize
+    run_tree "$here/build-sanitize" quorvane_tests quorvane_host_tests -- -E "Validators|ArdourRender|FuzzReplay.layout|HostedBinaries"
     ;;
   --tsan)
-    dir="$here/build-tsan"
     sanitizer_args "-fsanitize=thread"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp"
-    filter=(-R "ThreadSafety|Realtime|HostContract|UpdateCheck|Editor")
+    run_tree "$here/build-tsan" quorvane_tests quorvane_host_tests -- -R "ThreadSafety|Realtime|HostContract|UpdateCheck|Editor"
+    ;;
+  *)
+    echo "usage: scripts/test.sh [--release|--sanitize|--tsan]" >&2
+    exit 2
     ;;
 esac
-
-configure_and_build "$dir" "${args[@]}" -- quorvane_tests quorvane_host_tests
-cd "$dir"
-validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
-[ -x "$validators/pluginval" ] || echo "test: no validators at $validators: the Validators.* tests are skipped"
-command -v ardour7-lua >/dev/null 2>&1 || echo "test: Ardour is not installed: the ArdourRender tests are skipped"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "${filter[@]}"

@@ -2,7 +2,7 @@
 
 #include "Waiting.h"
 #include "processor/PluginProcessor.h"
-#include "tools/HostedPlugin.h"
+#include "tools/MessageLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Waits on a condition, never on the clock: a passing run takes as long as the condition needs,
 // and the bound only turns a condition that never comes into a failure instead of a hang.
 
-#include "tools/HostedPlugin.h"
+#include "tools/MessageLoop.h"
 
 #include <chrono>
 #include <thread>

@@ -15,7 +15,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "tools/HostedPlugin.h"
+#include "tools/MessageLoop.h"
 #include "tools/ScratchHome.h"
 
 #include <cstdio>

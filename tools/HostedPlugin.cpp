@@ -1,30 +1,7 @@
 #include "tools/HostedPlugin.h"
 
-namespace juce
-{
-// The framework's own message dispatch (its platform messaging); its modal loops are built on it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace quorvane::hosting
 {
-bool runMessageLoopFor (int milliseconds)
-{
-    auto* messageManager = juce::MessageManager::getInstance();
-    jassert (messageManager->isThisTheMessageThread());
-
-    const auto end = juce::Time::currentTimeMillis() + milliseconds;
-    while (! messageManager->hasStopMessageBeenSent())
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-
-        if (juce::Time::currentTimeMillis() >= end)
-            break;
-    }
-    return ! messageManager->hasStopMessageBeenSent();
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize,
                                                        juce::String& error)
 {

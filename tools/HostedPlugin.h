@@ -4,10 +4,6 @@
 
 namespace quorvane::hosting
 {
-/** Dispatches messages and timers on the message thread for a while, as a host's event loop does.
-    The plug-in's code is built without the framework's modal loops, so this stands in for them. */
-bool runMessageLoopFor (int milliseconds);
-
 /** Loads a built plug-in through the framework's hosting, the way a DAW does. Message thread.
     `bundle` is a .vst3 bundle or a .lv2 bundle folder. */
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize,

@@ -2,6 +2,7 @@
 
 #include "Waiting.h"
 #include "tools/HostedPlugin.h"
+#include "tools/MessageLoop.h"
 
 #include "processor/PluginProcessor.h"
 #include "update/UpdateCheckHolder.h"

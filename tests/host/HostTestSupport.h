@@ -3,6 +3,7 @@
 // Shared by the tests that load the built VST3 and LV2 binaries through the framework's hosting.
 
 #include "tools/HostedPlugin.h"
+#include "tools/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
