@@ -9,7 +9,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$here/scripts/setup.sh"
 
-# sanitizer_args "<flags>": a RelWithDebInfo tree with every compile and link instrumented.
+# sanitizer_args "<flags>": a RelWithDebInfo tree with every compile and link instrumented (the
+# thread sanitizer needs the framework's locks and atomics instrumented too).
 sanitizer_args() {
   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_BUILD_BENCHMARKS=OFF -DQUORVANE_EXPORT_ENTRY_POINTS_ONLY=OFF
         "-DCMAKE_CXX_FLAGS=$1 -fno-omit-frame-pointer" "-DCMAKE_C_FLAGS=$1 -fno-omit-frame-pointer")
@@ -26,11 +27,14 @@ run_tree() {
   (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "$@")
 }
 
-# The sanitizer tree's settings. Outside hosts cannot load instrumented plug-ins; the layout's
-# fuzz inputs reach the framework's own number-reader overflow, which only the fuzz tree
-# (recoverable) suppresses.
+# The address/undefined-behaviour tree: our own code instrumented, the framework built exactly as
+# in the Release tree, so the build cache serves its objects to both trees. Outside hosts cannot
+# load instrumented plug-ins; the layout's fuzz inputs reach the framework's own number-reader
+# overflow, which only the fuzz tree (recoverable) suppresses.
 sanitize() {
-  sanitizer_args "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  args=(-DCMAKE_BUILD_TYPE=Release -DQUORVANE_SANITIZE=address,undefined -DQUORVANE_BUILD_BENCHMARKS=OFF
+        -DQUORVANE_EXPORT_ENTRY_POINTS_ONLY=OFF -DCMAKE_CXX_FLAGS= -DCMAKE_C_FLAGS=)
+  for kind in EXE SHARED MODULE; do args+=("-DCMAKE_${kind}_LINKER_FLAGS=-fsanitize=address,undefined"); done
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
