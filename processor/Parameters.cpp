@@ -1,39 +1,77 @@
 #include "processor/Parameters.h"
 
-#include "dsp/Controls.h"
-
 #include <charconv>
 
 namespace quorvane::params
 {
 namespace
 {
-    juce::ParameterID pid (const char* id) { return { id, 1 }; }
+    // Every field of the chain's controls is fed by exactly one row, whose default is the chain's own.
+    constexpr bool feedsEveryControlOnceWithItsDefault()
+    {
+        constexpr dsp::Controls defaults;
+        if (sizeof (dsp::Controls) != table.size() * sizeof (float))
+            return false;
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            if (defaults.*table[i].control != table[i].defaultValue)
+                return false;
+            for (size_t j = 0; j < i; ++j)
+                if (table[j].control == table[i].control)
+                    return false;
+        }
+        return true;
+    }
+    static_assert (feedsEveryControlOnceWithItsDefault());
 
-    juce::NormalisableRange<float> linear (float start, float end, float step) { return { start, end, step }; }
+    // Hosts key automation and saved projects to this; a new hint goes with a new identifier.
+    constexpr int versionHint = 1;
 
-    using Reader = std::optional<float> (*) (const juce::String&);
+    juce::ParameterID pid (const char* id) { return { id, versionHint }; }
+
+    juce::NormalisableRange<float> rangeOf (const Parameter& row)
+    {
+        return row.range != nullptr ? row.range() : juce::NormalisableRange<float> { row.start, row.end, row.step };
+    }
+
+    juce::AudioParameterFloatAttributes attributesOf (const Parameter& row)
+    {
+        auto attributes = juce::AudioParameterFloatAttributes().withLabel (row.label);
+        if (row.text != nullptr)
+            attributes = attributes.withStringFromValueFunction ([text = row.text] (float v, int) { return text (v); });
+        return attributes;
+    }
+
+    juce::StringArray noteNames()
+    {
+        juce::StringArray names;
+        for (const auto& note : noteDivisions)
+            names.add (note.name);
+        return names;
+    }
 
     // Typed text that cannot be read leaves each parameter where it is (the framework's readers
     // would take the number at the start of the text, or none, as the new value).
     class ReadableFloat final : public juce::AudioParameterFloat
     {
     public:
-        ReadableFloat (const char* id, const char* nameIn, juce::NormalisableRange<float> rangeIn, float def,
-                       const juce::AudioParameterFloatAttributes& attributes, Reader readerIn)
-            : juce::AudioParameterFloat (pid (id), nameIn, rangeIn, def, attributes), reader (readerIn)
+        explicit ReadableFloat (const Parameter& rowIn)
+            : juce::AudioParameterFloat (pid (rowIn.id), rowIn.name, rangeOf (rowIn), rowIn.defaultValue,
+                                         attributesOf (rowIn)),
+              row (rowIn)
         {
         }
 
         float getValueForText (const juce::String& text) const override
         {
-            if (const auto plain = reader (text))
+            const auto plain = row.fromText != nullptr ? row.fromText (text) : numberFromText (text, row.label);
+            if (plain)
                 return convertTo0to1 (range.snapToLegalValue (*plain));
             return static_cast<const juce::AudioProcessorParameter*> (this)->getValue(); // private in the bases
         }
 
     private:
-        Reader reader;
+        const Parameter& row; ///< a row of the static table
     };
 
     class ReadableChoice final : public juce::AudioParameterChoice
@@ -62,20 +100,16 @@ namespace
         }
     };
 
-    std::unique_ptr<juce::AudioParameterFloat> floatParam (const char* id, const char* name,
-                                                           juce::NormalisableRange<float> range, float def,
-                                                           const char* unit, Reader reader,
-                                                           std::function<juce::String (float)> text = {})
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Parameter& row)
     {
-        auto attributes = juce::AudioParameterFloatAttributes().withLabel (unit);
-        if (text)
-            attributes = attributes.withStringFromValueFunction ([text] (float v, int) { return text (v); });
-        return std::make_unique<ReadableFloat> (id, name, range, def, attributes, reader);
-    }
-
-    std::unique_ptr<juce::AudioParameterBool> switchParam (const char* id, const char* name, bool def)
-    {
-        return std::make_unique<ReadableBool> (pid (id), name, def);
+        switch (row.kind)
+        {
+            case Kind::toggle: return std::make_unique<ReadableBool> (pid (row.id), row.name, row.defaultValue >= 0.5f);
+            case Kind::choice:
+                return std::make_unique<ReadableChoice> (pid (row.id), row.name, noteNames(), (int) row.defaultValue);
+            case Kind::number: return std::make_unique<ReadableFloat> (row);
+        }
+        return {};
     }
 
     /** `text` trimmed and lower-cased, without `suffix` (and the spaces before it) if it ends so. */
@@ -112,9 +146,6 @@ namespace
             return {};
         return (float) *v;
     }
-
-    std::optional<float> percentFromText (const juce::String& text) { return numberFromText (text, "%"); }
-    std::optional<float> decibelsFromText (const juce::String& text) { return numberFromText (text, "dB"); }
 
     int roundHalfAway (float v) { return (int) std::round (v); }
 } // namespace
@@ -165,12 +196,12 @@ std::optional<float> speedFromText (const juce::String& text)
     if (! hz)
         return {};
 
-    const auto& table = tremoloSpeedsHz;
-    const auto rate = std::clamp (*hz, table.front(), table.back());
+    const auto& speeds = tremoloSpeedsHz;
+    const auto rate = std::clamp (*hz, speeds.front(), speeds.back());
     size_t i = 0;
-    while (i < table.size() - 2 && rate > table[i + 1])
+    while (i < speeds.size() - 2 && rate > speeds[i + 1])
         ++i;
-    return (float) ((double) i + std::log (rate / table[i]) / std::log (table[i + 1] / table[i]));
+    return (float) ((double) i + std::log (rate / speeds[i]) / std::log (speeds[i + 1] / speeds[i]));
 }
 
 std::optional<float> shapeFromText (const juce::String& text)
@@ -255,25 +286,8 @@ juce::NormalisableRange<float> crossoverRange()
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    juce::StringArray noteNames;
-    for (const auto& note : noteDivisions)
-        noteNames.add (note.name);
-
-    layout.add (switchParam (tremoloOn, "Tremolo", true));
-    layout.add (floatParam (tremoloSpeed, "Tremolo Speed", linear (0.0f, 8.0f, 0.0f), 4.0f, "", speedFromText, speedText));
-    layout.add (std::make_unique<ReadableChoice> (pid (tremoloNote), "Tremolo Note", noteNames, 2));
-    layout.add (switchParam (tremoloSync, "Tremolo Sync", false));
-    layout.add (floatParam (tremoloDepth, "Tremolo Depth", linear (0.0f, 100.0f, 1.0f), 60.0f, "%", percentFromText));
-    layout.add (floatParam (tremoloShape, "Tremolo Shape", linear (0.0f, 100.0f, 1.0f), 0.0f, "", shapeFromText, shapeText));
-    layout.add (floatParam (tremoloStereo, "Tremolo Stereo", linear (0.0f, 100.0f, 1.0f), 0.0f, "%", percentFromText));
-    layout.add (floatParam (tremoloBalance, "Tremolo Balance", linear (-100.0f, 100.0f, 1.0f), 0.0f, "",
-                            balanceFromText, balanceText));
-    layout.add (floatParam (tremoloDrive, "Tremolo Drive", linear (0.0f, 100.0f, 1.0f), 0.0f, "%", percentFromText));
-    layout.add (floatParam (tremoloCrossover, "Tremolo Crossover", crossoverRange(), 900.0f, "Hz", crossoverFromText,
-                            crossoverText));
-    layout.add (floatParam (outputGain, "Output", linear (-12.0f, 12.0f, 0.1f), 0.0f, "dB", decibelsFromText));
-    layout.add (switchParam (masterBypass, "Bypass", false));
+    for (const auto& row : table)
+        layout.add (makeParameter (row));
     return layout;
 }
 } // namespace quorvane::params

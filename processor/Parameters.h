@@ -2,30 +2,13 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/Controls.h"
+
+#include <array>
 #include <optional>
 
 namespace quorvane::params
 {
-// Host order: index 0 first. These strings name the parameters in states, presets and layouts.
-inline constexpr const char* tremoloOn = "tremoloOn";
-inline constexpr const char* tremoloSpeed = "tremoloSpeed";
-inline constexpr const char* tremoloNote = "tremoloNote";
-inline constexpr const char* tremoloSync = "tremoloSync";
-inline constexpr const char* tremoloDepth = "tremoloDepth";
-inline constexpr const char* tremoloShape = "tremoloShape";
-inline constexpr const char* tremoloStereo = "tremoloStereo";
-inline constexpr const char* tremoloBalance = "tremoloBalance";
-inline constexpr const char* tremoloDrive = "tremoloDrive";
-inline constexpr const char* tremoloCrossover = "tremoloCrossover";
-inline constexpr const char* outputGain = "outputGain";
-inline constexpr const char* masterBypass = "masterBypass";
-
-inline constexpr std::array<const char*, 12> allIds { tremoloOn, tremoloSpeed, tremoloNote, tremoloSync,
-                                                      tremoloDepth, tremoloShape, tremoloStereo, tremoloBalance,
-                                                      tremoloDrive, tremoloCrossover, outputGain, masterBypass };
-
-juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-
 // Text forms shown by hosts and the editor; each takes the plain value.
 juce::String speedText (float position);
 juce::String shapeText (float value);
@@ -45,4 +28,101 @@ std::optional<bool> switchFromText (const juce::String& text);
 
 /** 200..2000 Hz, logarithmic, whole hertz. */
 juce::NormalisableRange<float> crossoverRange();
+
+enum class Kind
+{
+    toggle, ///< off or on, plain 0 or 1; reads "on", "yes", "true" and their opposites
+    number, ///< a float over its range
+    choice  ///< an index into `noteDivisions`, named and read by its names
+};
+
+/** One host parameter as hosts keep it in projects (identifier with version hint 1), and the
+    field of the chain's controls that its plain value feeds. */
+struct Parameter
+{
+    const char* id;
+    const char* name;
+    Kind kind;
+    float start, end, step; ///< plain; step 0 is continuous
+    float defaultValue;     ///< plain
+    const char* label;
+    /** Null: the framework's text. */
+    juce::String (*text) (float plain);
+    /** Null: the kind's own reading; for a number, a number with or without `label`. */
+    std::optional<float> (*fromText) (const juce::String& text);
+    /** Null: linear from start to end by step; otherwise its own mapping and snapping. */
+    juce::NormalisableRange<float> (*range)();
+    float dsp::Controls::*control;
+};
+
+namespace rows
+{
+    constexpr Parameter toggle (const char* id, const char* name, bool on, float dsp::Controls::*control)
+    {
+        return { id, name, Kind::toggle, 0.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f, "", nullptr, nullptr, nullptr, control };
+    }
+
+    constexpr Parameter note (const char* id, const char* name, int index, float dsp::Controls::*control)
+    {
+        const auto last = (float) (noteDivisions.size() - 1);
+        return { id, name, Kind::choice, 0.0f, last, 1.0f, (float) index, "", nullptr, nullptr, nullptr, control };
+    }
+
+    constexpr Parameter number (const char* id, const char* name, float start, float end, float step, float def,
+                                const char* label, float dsp::Controls::*control,
+                                juce::String (*text) (float) = nullptr,
+                                std::optional<float> (*fromText) (const juce::String&) = nullptr,
+                                juce::NormalisableRange<float> (*range)() = nullptr)
+    {
+        return { id, name, Kind::number, start, end, step, def, label, text, fromText, range, control };
+    }
+} // namespace rows
+
+/** The parameters in host order, index 0 first: the one place that names them. Hosts keep
+    identifiers, order, ranges and defaults in projects, and states and presets carry the
+    identifiers, so none of them changes without a migration. */
+inline constexpr std::array<Parameter, 12> table { {
+    rows::toggle ("tremoloOn", "Tremolo", true, &dsp::Controls::tremoloOn),
+    rows::number ("tremoloSpeed", "Tremolo Speed", 0.0f, 8.0f, 0.0f, 4.0f, "", &dsp::Controls::tremoloSpeed,
+                  speedText, speedFromText),
+    rows::note ("tremoloNote", "Tremolo Note", 2, &dsp::Controls::tremoloNote),
+    rows::toggle ("tremoloSync", "Tremolo Sync", false, &dsp::Controls::tremoloSync),
+    rows::number ("tremoloDepth", "Tremolo Depth", 0.0f, 100.0f, 1.0f, 60.0f, "%", &dsp::Controls::tremoloDepth),
+    rows::number ("tremoloShape", "Tremolo Shape", 0.0f, 100.0f, 1.0f, 0.0f, "", &dsp::Controls::tremoloShape,
+                  shapeText, shapeFromText),
+    rows::number ("tremoloStereo", "Tremolo Stereo", 0.0f, 100.0f, 1.0f, 0.0f, "%", &dsp::Controls::tremoloStereo),
+    rows::number ("tremoloBalance", "Tremolo Balance", -100.0f, 100.0f, 1.0f, 0.0f, "",
+                  &dsp::Controls::tremoloBalance, balanceText, balanceFromText),
+    rows::number ("tremoloDrive", "Tremolo Drive", 0.0f, 100.0f, 1.0f, 0.0f, "%", &dsp::Controls::tremoloDrive),
+    rows::number ("tremoloCrossover", "Tremolo Crossover", 200.0f, 2000.0f, 1.0f, 900.0f, "Hz",
+                  &dsp::Controls::tremoloCrossover, crossoverText, crossoverFromText, crossoverRange),
+    rows::number ("outputGain", "Output", -12.0f, 12.0f, 0.1f, 0.0f, "dB", &dsp::Controls::outputGain),
+    rows::toggle ("masterBypass", "Bypass", false, &dsp::Controls::masterBypass),
+} };
+
+/** The row of the parameter that feeds `control`. */
+constexpr size_t indexOf (float dsp::Controls::*control)
+{
+    size_t i = 0;
+    while (table[i].control != control) // runs off the table, so does not compile, for a field without a row
+        ++i;
+    return i;
+}
+
+// The identifiers by name, for code that refers to one parameter.
+inline constexpr const char* tremoloOn = table[indexOf (&dsp::Controls::tremoloOn)].id;
+inline constexpr const char* tremoloSpeed = table[indexOf (&dsp::Controls::tremoloSpeed)].id;
+inline constexpr const char* tremoloNote = table[indexOf (&dsp::Controls::tremoloNote)].id;
+inline constexpr const char* tremoloSync = table[indexOf (&dsp::Controls::tremoloSync)].id;
+inline constexpr const char* tremoloDepth = table[indexOf (&dsp::Controls::tremoloDepth)].id;
+inline constexpr const char* tremoloShape = table[indexOf (&dsp::Controls::tremoloShape)].id;
+inline constexpr const char* tremoloStereo = table[indexOf (&dsp::Controls::tremoloStereo)].id;
+inline constexpr const char* tremoloBalance = table[indexOf (&dsp::Controls::tremoloBalance)].id;
+inline constexpr const char* tremoloDrive = table[indexOf (&dsp::Controls::tremoloDrive)].id;
+inline constexpr const char* tremoloCrossover = table[indexOf (&dsp::Controls::tremoloCrossover)].id;
+inline constexpr const char* outputGain = table[indexOf (&dsp::Controls::outputGain)].id;
+inline constexpr const char* masterBypass = table[indexOf (&dsp::Controls::masterBypass)].id;
+
+/** The table's parameters, in its order. */
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 } // namespace quorvane::params

@@ -18,19 +18,9 @@ QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
                      quorvane::effects::tremoloPresets()),
       updateCheckHolder (quorvane::update::UpdateCheckHolder::acquire())
 {
-    const quorvane::dsp::Controls defaults;
-    raw.tremoloOn = rawValueFor (ids::tremoloOn, defaults.tremoloOn);
-    raw.tremoloSpeed = rawValueFor (ids::tremoloSpeed, defaults.tremoloSpeed);
-    raw.tremoloNote = rawValueFor (ids::tremoloNote, defaults.tremoloNote);
-    raw.tremoloSync = rawValueFor (ids::tremoloSync, defaults.tremoloSync);
-    raw.tremoloDepth = rawValueFor (ids::tremoloDepth, defaults.tremoloDepth);
-    raw.tremoloShape = rawValueFor (ids::tremoloShape, defaults.tremoloShape);
-    raw.tremoloStereo = rawValueFor (ids::tremoloStereo, defaults.tremoloStereo);
-    raw.tremoloBalance = rawValueFor (ids::tremoloBalance, defaults.tremoloBalance);
-    raw.tremoloDrive = rawValueFor (ids::tremoloDrive, defaults.tremoloDrive);
-    raw.tremoloCrossover = rawValueFor (ids::tremoloCrossover, defaults.tremoloCrossover);
-    raw.outputGain = rawValueFor (ids::outputGain, defaults.outputGain);
-    raw.masterBypass = rawValueFor (ids::masterBypass, defaults.masterBypass);
+    constexpr quorvane::dsp::Controls defaults;
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = rawValueFor (quorvane::params::table[i].id, defaults.*quorvane::params::table[i].control);
 
     // The parameters already hold the first preset's values, so it is only recorded.
     if (const auto& factory = presetManager.getFactory(); ! factory.empty())
@@ -174,7 +164,7 @@ void QuorvaneEffectsAudioProcessor::migrateSettings (juce::XmlElement& xml, int 
 
     if (fromVersion == 1)
     {
-        for (const auto* id : { "delayNote", "tremoloNote" })
+        for (const auto* id : { "delayNote", ids::tremoloNote })
             forChild (id, [] (juce::XmlElement& child)
             {
                 if (! child.hasAttribute ("value"))
@@ -273,22 +263,28 @@ void QuorvaneEffectsAudioProcessor::handleAsyncUpdate()
     target->endChangeGesture();
 }
 
+namespace
+{
+    template <size_t row, typename Cells>
+    void readControl (quorvane::dsp::Controls& c, const Cells& raw) noexcept
+    {
+        constexpr auto field = quorvane::params::table[row].control;
+        c.*field = raw[row]->load (std::memory_order_relaxed);
+    }
+
+    // One load and one store per row, unrolled at compile time: no lookup of the table per block.
+    template <typename Cells, size_t... rows>
+    quorvane::dsp::Controls readEveryControl (const Cells& raw, std::index_sequence<rows...>) noexcept
+    {
+        quorvane::dsp::Controls c;
+        (readControl<rows> (c, raw), ...);
+        return c;
+    }
+} // namespace
+
 quorvane::dsp::Controls QuorvaneEffectsAudioProcessor::readControls() const noexcept
 {
-    quorvane::dsp::Controls c;
-    c.tremoloOn = raw.tremoloOn->load (std::memory_order_relaxed);
-    c.tremoloSpeed = raw.tremoloSpeed->load (std::memory_order_relaxed);
-    c.tremoloNote = raw.tremoloNote->load (std::memory_order_relaxed);
-    c.tremoloSync = raw.tremoloSync->load (std::memory_order_relaxed);
-    c.tremoloDepth = raw.tremoloDepth->load (std::memory_order_relaxed);
-    c.tremoloShape = raw.tremoloShape->load (std::memory_order_relaxed);
-    c.tremoloStereo = raw.tremoloStereo->load (std::memory_order_relaxed);
-    c.tremoloBalance = raw.tremoloBalance->load (std::memory_order_relaxed);
-    c.tremoloDrive = raw.tremoloDrive->load (std::memory_order_relaxed);
-    c.tremoloCrossover = raw.tremoloCrossover->load (std::memory_order_relaxed);
-    c.outputGain = raw.outputGain->load (std::memory_order_relaxed);
-    c.masterBypass = raw.masterBypass->load (std::memory_order_relaxed);
-    return c;
+    return readEveryControl (raw, std::make_index_sequence<quorvane::params::table.size()>());
 }
 
 QuorvaneEffectsAudioProcessor::Transport QuorvaneEffectsAudioProcessor::gatherTransport()

@@ -5,6 +5,7 @@
 #include "dsp/Controls.h"
 #include "dsp/TremoloChain.h"
 #include "presets/PresetManager.h"
+#include "processor/Parameters.h"
 #include "update/UpdateCheckHolder.h"
 
 #include <array>
@@ -86,21 +87,8 @@ private:
     std::atomic<uint32_t> resendMask { 0 }; ///< parameters to tell the host again, by index
     std::map<juce::String, std::unique_ptr<std::atomic<float>>> fallbackValues;
 
-    struct RawCells
-    {
-        std::atomic<float>* tremoloOn = nullptr;
-        std::atomic<float>* tremoloSpeed = nullptr;
-        std::atomic<float>* tremoloNote = nullptr;
-        std::atomic<float>* tremoloSync = nullptr;
-        std::atomic<float>* tremoloDepth = nullptr;
-        std::atomic<float>* tremoloShape = nullptr;
-        std::atomic<float>* tremoloStereo = nullptr;
-        std::atomic<float>* tremoloBalance = nullptr;
-        std::atomic<float>* tremoloDrive = nullptr;
-        std::atomic<float>* tremoloCrossover = nullptr;
-        std::atomic<float>* outputGain = nullptr;
-        std::atomic<float>* masterBypass = nullptr;
-    } raw;
+    /** Raw value cells in the order of the parameter table; read by the audio thread. */
+    std::array<std::atomic<float>*, quorvane::params::table.size()> raw {};
 
     quorvane::dsp::TremoloChain chain;
     quorvane::dsp::TransportFollower transportFollower;

@@ -66,6 +66,68 @@ TEST (Processor, RawValueCellsFollowParametersAndFallbacksHoldTheirValue)
     EXPECT_NE (first, nullptr);
 }
 
+// The chain driven by hand with one control changed is the oracle for which control each
+// parameter reaches: a parameter wired to another field, or to none, sounds different.
+TEST (Processor, EachParameterReachesItsOwnControl)
+{
+    struct Change
+    {
+        const char* id;
+        float dsp::Controls::*field;
+        float plain;
+    };
+    const std::vector<std::vector<Change>> cases {
+        { { "tremoloOn", &dsp::Controls::tremoloOn, 0.0f } },
+        { { "tremoloSpeed", &dsp::Controls::tremoloSpeed, 7.0f } },
+        { { "tremoloSync", &dsp::Controls::tremoloSync, 1.0f } },
+        { { "tremoloSync", &dsp::Controls::tremoloSync, 1.0f }, { "tremoloNote", &dsp::Controls::tremoloNote, 5.0f } },
+        { { "tremoloDepth", &dsp::Controls::tremoloDepth, 100.0f } },
+        { { "tremoloShape", &dsp::Controls::tremoloShape, 75.0f } },
+        { { "tremoloStereo", &dsp::Controls::tremoloStereo, 100.0f } },
+        { { "tremoloBalance", &dsp::Controls::tremoloBalance, -50.0f } },
+        { { "tremoloDrive", &dsp::Controls::tremoloDrive, 80.0f } },
+        { { "tremoloCrossover", &dsp::Controls::tremoloCrossover, 1500.0f } },
+        { { "outputGain", &dsp::Controls::outputGain, -6.0f } },
+        { { "masterBypass", &dsp::Controls::masterBypass, 1.0f } },
+    };
+
+    constexpr int block = 512;
+    juce::AudioBuffer<float> noise (2, block);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    for (const auto& changes : cases)
+    {
+        SCOPED_TRACE (changes.back().id);
+        QuorvaneEffectsAudioProcessor processor;
+        dsp::Controls controls;
+        for (const auto& change : changes)
+        {
+            setPlain (processor, change.id, change.plain);
+            controls.*change.field = change.plain;
+        }
+        processor.prepareToPlay (48000.0, block);
+        dsp::TremoloChain chain;
+        chain.prepare (48000.0, 2, controls, {});
+
+        juce::MidiBuffer midi;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            auto fromProcessor = noise;
+            processor.processBlock (fromProcessor, midi);
+            auto fromChain = noise;
+            const juce::ScopedNoDenormals noDenormals;
+            chain.process (fromChain.getArrayOfWritePointers(), 2, block, controls, {});
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (0, std::memcmp (fromProcessor.getReadPointer (ch), fromChain.getReadPointer (ch),
+                                           sizeof (float) * block))
+                    << "pass " << pass << ", channel " << ch;
+        }
+    }
+}
+
 TEST (Processor, InAndPowerMirrorEachOther)
 {
     QuorvaneEffectsAudioProcessor processor;
