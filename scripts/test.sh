@@ -62,6 +62,8 @@ case "${1:-}" in
     ;;
   --tsan)
     sanitizer_args "-fsanitize=thread"
+    # The compiler warns under this sanitizer about the framework's inline fences; not our code's.
+    args+=(-DQUORVANE_WARNINGS_AS_ERRORS=OFF)
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp"
     run_tree "$here/build-tsan" quorvane_tests quorvane_host_tests -- -R "ThreadSafety|Realtime|HostContract|UpdateCheck|Editor"
     ;;
