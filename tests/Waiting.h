@@ -13,19 +13,26 @@ namespace quorvane::test
 /** Generous: reached only when something is broken, never on a slow or loaded machine. */
 inline constexpr int defaultWaitMs = 10000;
 
-/** Polls `condition` until it holds or `timeoutMs` passes; returns its last value. For state
-    that other threads change; the message loop is not run. */
-template <typename Condition>
-bool waitUntil (Condition&& condition, int timeoutMs = defaultWaitMs)
+/** Checks `condition` until it holds or `timeoutMs` passes, calling `between` after each miss;
+    returns its last value. */
+template <typename Condition, typename Between>
+bool pollUntil (Condition&& condition, int timeoutMs, Between&& between)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
     while (! condition())
     {
         if (std::chrono::steady_clock::now() >= end)
             return condition();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        between();
     }
     return true;
+}
+
+/** For state that other threads change; the message loop is not run. */
+template <typename Condition>
+bool waitUntil (Condition&& condition, int timeoutMs = defaultWaitMs)
+{
+    return pollUntil (condition, timeoutMs, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
 }
 
 /** As waitUntil, delivering messages and timers in between, for state that the message loop
@@ -33,13 +40,6 @@ bool waitUntil (Condition&& condition, int timeoutMs = defaultWaitMs)
 template <typename Condition>
 bool pumpUntil (Condition&& condition, int timeoutMs = defaultWaitMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return condition();
-        quorvane::hosting::runMessageLoopFor (1);
-    }
-    return true;
+    return pollUntil (condition, timeoutMs, [] { quorvane::hosting::runMessageLoopFor (1); });
 }
 } // namespace quorvane::test
