@@ -67,11 +67,8 @@ double QuorvaneEffectsAudioProcessor::getTailLengthSeconds() const { return 12.0
 
 juce::AudioProcessorParameter* QuorvaneEffectsAudioProcessor::getBypassParameter() const
 {
-    // The LV2 client overwrites the bypass parameter from the host's "enabled" port before every
-    // block, which would snap POWER and IN back; there the host's bypass takes the framework's
-    // bypassed path instead.
-    if (wrapperType == wrapperType_LV2)
-        return nullptr;
+    // Every format's host bypass drives POWER; our LV2 client applies the host's "enabled" port
+    // only when the host changes it (tools/juce-lv2-client.patch).
     return parameters.getParameter (ids::masterBypass);
 }
 
@@ -327,9 +324,9 @@ void QuorvaneEffectsAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     process (buffer, false);
 }
 
-// Reached only where the host's bypass is not our POWER parameter (the LV2 client): the chain
-// runs with power off, so bypassing fades to the dry input and still never lets a non-finite
-// sample out, exactly as POWER does.
+// Reached only from a host or wrapper that bypasses without our POWER parameter: the chain runs
+// with power off, so bypassing fades to the dry input and still never lets a non-finite sample
+// out, exactly as POWER does.
 void QuorvaneEffectsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     process (buffer, true);

@@ -1,27 +1,47 @@
 // A minimal LV2 host on Debian's lilv, with no framework code in between: it talks to the plug-in
-// through its ports only, as a DAW does, and prints what the plug-in reports.
-//   quorvane_lv2_probe <bundle folder>
-// Output: one "<phase> <parameter> <value>" line for every patch:Set the plug-in sends, where the
-// phases are: start (first blocks), get-all (after patch:Get for every property), get-one (after
-// patch:Get for tremoloCrossover), program (after restoring the "Quarter Pulse" preset), restore
-// (after a stored state is restored over host-set values), mirror (after the host sets Bypass).
+// through its ports, restores presets and states as lilv-based hosts do, and can open the
+// plug-in's own UI in an X11 window, whose port writes it takes as a host does.
+//   quorvane_lv2_probe <bundle folder> [int32|int64|long]  < script
+// The optional word is the form of the block-length option it instantiates with (atom:Int in 4
+// bytes, atom:Int in 8 bytes, atom:Long). The script, one command a line:
+//   block [n]                   run n blocks (default 1), calling the UI's idle after each if open
+//   set <symbol> <value>        write a control port, as the host's own controls do
+//   preset <label> [state]      restore a factory preset, port values included; "state": the
+//                               plug-in's part only, the host ignoring the port values
+//   save <name>                 keep the state as a host saves it (port values and the plug-in's)
+//   restore <name> [state]      restore a kept state; "state" as for presets
+//   editor                      open the plug-in's UI
+//   report <phase>              print "<phase> <symbol> <host value> <running value>" for every
+//                               control input; the running values come from the plug-in's own
+//                               saved state ("enabled" runs as the opposite of masterBypass)
+// Exit 0 when every command ran, 1 otherwise (with the reason on stderr).
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+void internWindowManagerAtoms(); // tools/BareDisplay.cpp
 
 namespace
 {
@@ -41,228 +61,426 @@ const char* unmap (LV2_URID_Unmap_Handle, LV2_URID urid) { return urid < uris.si
 constexpr uint32_t blockSize = 256;
 constexpr size_t atomCapacity = 16384;
 
+/** The framework's own base64 form of a memory block: "<size>.<chars>", six bits a character,
+    least significant bit first. */
+std::string decodeFrameworkBase64 (const std::string& text)
+{
+    static const std::string table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos)
+        return {};
+    const auto size = (size_t) std::strtoul (text.substr (0, dot).c_str(), nullptr, 10);
+    std::string bytes (size, '\0');
+    for (size_t k = dot + 1, bit = 0; k < text.size(); ++k)
+    {
+        const auto value = table.find (text[k]);
+        if (value == std::string::npos)
+            break;
+        for (int b = 0; b < 6; ++b, ++bit)
+            if (bit < size * 8 && ((value >> b) & 1) != 0)
+                bytes[bit / 8] = (char) (bytes[bit / 8] | (1 << (bit % 8)));
+    }
+    return bytes;
+}
+
+/** The plain values in the plug-in's state element, by identifier. */
+std::map<std::string, float> parameterValues (const std::string& block)
+{
+    std::map<std::string, float> values;
+    for (auto at = block.find ("<PARAM"); at != std::string::npos; at = block.find ("<PARAM", at + 1))
+    {
+        const auto end = block.find ('>', at);
+        const auto element = block.substr (at, end - at);
+        const auto attribute = [&] (const char* name)
+        {
+            const auto key = std::string (" ") + name + "=\"";
+            const auto start = element.find (key);
+            if (start == std::string::npos)
+                return std::string();
+            const auto from = start + key.size();
+            return element.substr (from, element.find ('"', from) - from);
+        };
+        values[attribute ("id")] = std::stof (attribute ("value"));
+    }
+    return values;
+}
+
 struct Host
 {
     LV2_URID_Map mapFeature { nullptr, map };
     LV2_URID_Unmap unmapFeature { nullptr, unmap };
-    int32_t maxBlock = (int32_t) blockSize;
-    LV2_Options_Option options[2] {
-        { LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
-          map (nullptr, LV2_ATOM__Int), &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
+    int32_t maxBlock32 = (int32_t) blockSize;
+    int64_t maxBlock64 = (int64_t) blockSize;
+    LV2_Options_Option options[2] {};
     LV2_Feature mapF { LV2_URID__map, &mapFeature };
     LV2_Feature unmapF { LV2_URID__unmap, &unmapFeature };
     LV2_Feature optionsF { LV2_OPTIONS__options, options };
     LV2_Feature boundedF { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature* features[5] { &mapF, &unmapF, &optionsF, &boundedF, nullptr };
 
-    const LV2_URID patchSet = map (nullptr, LV2_PATCH__Set);
-    const LV2_URID patchGet = map (nullptr, LV2_PATCH__Get);
-    const LV2_URID patchProperty = map (nullptr, LV2_PATCH__property);
-    const LV2_URID patchValue = map (nullptr, LV2_PATCH__value);
-    const LV2_URID atomChunk = map (nullptr, LV2_ATOM__Chunk);
-    const LV2_URID atomFloat = map (nullptr, LV2_ATOM__Float);
-
-    std::string pluginUri;
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
 
     float audio[4][blockSize] {};
     alignas (8) uint8_t in[atomCapacity] {};
     alignas (8) uint8_t out[atomCapacity] {};
-    float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
-    LV2_Atom_Forge forge {};
-    LV2_Atom_Forge_Frame sequence {};
+    float latency = 0.0f, freeWheeling = 0.0f;
+    std::map<std::string, uint32_t> controlPorts; // symbol → index, control inputs
+    std::vector<float> controls;                  // by port index
+    std::map<std::string, LilvState*> kept;
 
-    LV2_URID property (const std::string& id) { return map (nullptr, (pluginUri + ":" + id).c_str()); }
+    // The plug-in's UI, when open.
+    Display* display = nullptr;
+    Window window = 0;
+    void* uiLibrary = nullptr;
+    const LV2UI_Descriptor* uiDescriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* uiIdle = nullptr;
 
-    /** Starts the input sequence of the next block. */
-    void beginInput()
+    ~Host()
     {
+        for (auto& [name, state] : kept)
+            lilv_state_free (state);
+        if (ui != nullptr)
+            uiDescriptor->cleanup (ui);
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        if (display != nullptr)
+            XCloseDisplay (display);
+        if (world != nullptr)
+            lilv_world_free (world);
+    }
+
+    bool instantiate (const std::string& bundlePath, const std::string& optionForm)
+    {
+        const auto intType = map (nullptr, LV2_ATOM__Int);
+        const auto key = map (nullptr, LV2_BUF_SIZE__maxBlockLength);
+        if (optionForm == "int32")
+            options[0] = { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int32_t), intType, &maxBlock32 };
+        else if (optionForm == "int64")
+            options[0] = { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int64_t), intType, &maxBlock64 };
+        else if (optionForm == "long")
+            options[0] = { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int64_t), map (nullptr, LV2_ATOM__Long), &maxBlock64 };
+        else
+            return fail ("unknown option form " + optionForm);
+
+        world = lilv_world_new();
+        auto* bundle = lilv_new_file_uri (world, nullptr, bundlePath.c_str());
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+
+        const auto* plugins = lilv_world_get_all_plugins (world);
+        if (lilv_plugins_size (plugins) != 1)
+            return fail ("expected one plug-in in " + bundlePath);
+        plugin = lilv_plugins_get (plugins, lilv_plugins_begin (plugins));
+
+        instance = lilv_plugin_instantiate (plugin, 48000.0, features);
+        if (instance == nullptr)
+            return fail ("could not instantiate with the block length as " + optionForm);
+
+        const auto numPorts = lilv_plugin_get_num_ports (plugin);
+        std::vector<float> defaults (numPorts);
+        lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+        controls.assign (numPorts, 0.0f);
+
+        auto* control = lilv_new_uri (world, LV2_CORE__ControlPort);
+        auto* input = lilv_new_uri (world, LV2_CORE__InputPort);
+        auto* audioPort = lilv_new_uri (world, LV2_CORE__AudioPort);
+        uint32_t audioIndex = 0;
+        for (uint32_t i = 0; i < numPorts; ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+            const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+            if (lilv_port_is_a (plugin, port, audioPort))
+                lilv_instance_connect_port (instance, i, audio[audioIndex++ % 4]);
+            else if (symbol == "in")
+                lilv_instance_connect_port (instance, i, in);
+            else if (symbol == "out")
+                lilv_instance_connect_port (instance, i, out);
+            else if (symbol == "latency")
+                lilv_instance_connect_port (instance, i, &latency);
+            else if (symbol == "freeWheeling")
+                lilv_instance_connect_port (instance, i, &freeWheeling);
+            else if (lilv_port_is_a (plugin, port, control) && lilv_port_is_a (plugin, port, input))
+            {
+                controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+                controlPorts[symbol] = i;
+                lilv_instance_connect_port (instance, i, &controls[i]);
+            }
+        }
+        lilv_node_free (audioPort);
+        lilv_node_free (input);
+        lilv_node_free (control);
+
+        lilv_instance_activate (instance);
+        return true;
+    }
+
+    static bool fail (const std::string& reason)
+    {
+        std::cerr << reason << "\n";
+        return false;
+    }
+
+    /** One block with an empty input sequence. */
+    void run()
+    {
+        LV2_Atom_Forge forge;
+        LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_init (&forge, &mapFeature);
         lv2_atom_forge_set_buffer (&forge, in, sizeof (in));
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-    }
-
-    void sendGet (const char* id)
-    {
-        beginInput();
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, patchGet);
-        if (id != nullptr)
-        {
-            lv2_atom_forge_key (&forge, patchProperty);
-            lv2_atom_forge_urid (&forge, property (id));
-        }
-        lv2_atom_forge_pop (&forge, &object);
         lv2_atom_forge_pop (&forge, &sequence);
-    }
 
-    void sendSet (const char* id, float value)
-    {
-        beginInput();
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, patchSet);
-        lv2_atom_forge_key (&forge, patchProperty);
-        lv2_atom_forge_urid (&forge, property (id));
-        lv2_atom_forge_key (&forge, patchValue);
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-        lv2_atom_forge_pop (&forge, &sequence);
-    }
-
-    /** Runs one block with whatever input was forged (none otherwise) and prints the reports. */
-    void run (const char* phase)
-    {
-        auto* inSeq = reinterpret_cast<LV2_Atom_Sequence*> (in);
-        if (inSeq->atom.type == 0)
-        {
-            beginInput();
-            lv2_atom_forge_pop (&forge, &sequence);
-        }
         auto* outAtom = reinterpret_cast<LV2_Atom*> (out);
-        outAtom->type = atomChunk;
+        outAtom->type = map (nullptr, LV2_ATOM__Chunk);
         outAtom->size = (uint32_t) (sizeof (out) - sizeof (LV2_Atom));
-
         lilv_instance_run (instance, blockSize);
-        std::memset (in, 0, sizeof (in));
-
-        const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*> (out);
-        LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
-        {
-            if (! lv2_atom_forge_is_object_type (&forge, ev->body.type))
-                continue;
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&ev->body);
-            if (object->body.otype != patchSet)
-                continue;
-            const LV2_Atom* prop = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (object, patchProperty, &prop, patchValue, &value, 0);
-            if (prop == nullptr || value == nullptr || value->type != atomFloat)
-                continue;
-            std::string uri = unmap (nullptr, reinterpret_cast<const LV2_Atom_URID*> (prop)->body);
-            std::printf ("%s %s %.9g\n", phase, uri.substr (uri.rfind (':') + 1).c_str(),
-                         (double) reinterpret_cast<const LV2_Atom_Float*> (value)->body);
-        }
     }
 
-    /** Blocks with pauses between, so work the plug-in defers to its message thread lands. */
-    void settle (const char* phase, int blocks = 10)
+    /** Blocks with pauses between, so work the plug-in defers to its message thread lands; with
+        the UI open, its idle runs after each (it drives that message thread then). */
+    void blocks (int count)
     {
-        for (int i = 0; i < blocks; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            run (phase);
+            run();
+            if (uiIdle != nullptr)
+                uiIdle->idle (ui);
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     }
+
+    bool set (const std::string& symbol, float value)
+    {
+        const auto it = controlPorts.find (symbol);
+        if (it == controlPorts.end())
+            return fail ("no control port " + symbol);
+        controls[it->second] = value;
+        return true;
+    }
+
+    static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        if (size == sizeof (float) && type == map (nullptr, LV2_ATOM__Float))
+            static_cast<Host*> (self)->set (symbol, *static_cast<const float*> (value));
+    }
+
+    static void ignorePortValue (const char*, void*, const void*, uint32_t, uint32_t) {}
+
+    static const void* getPortValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
+    {
+        auto& host = *static_cast<Host*> (self);
+        const auto it = host.controlPorts.find (symbol);
+        if (it == host.controlPorts.end())
+            return nullptr;
+        *size = sizeof (float);
+        *type = map (nullptr, LV2_ATOM__Float);
+        return &host.controls[it->second];
+    }
+
+    void restore (const LilvState* state, bool withPortValues)
+    {
+        lilv_state_restore (state, instance, withPortValues ? setPortValue : ignorePortValue, this, 0, features);
+    }
+
+    bool preset (const std::string& label, bool withPortValues)
+    {
+        auto* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+        auto* labelUri = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
+        auto* presets = lilv_plugin_get_related (plugin, presetClass);
+        LilvState* state = nullptr;
+        LILV_FOREACH (nodes, i, presets)
+        {
+            const auto* uri = lilv_nodes_get (presets, i);
+            lilv_world_load_resource (world, uri);
+            auto* name = lilv_world_get (world, uri, labelUri, nullptr);
+            if (name != nullptr && label == lilv_node_as_string (name))
+                state = lilv_state_new_from_world (world, &mapFeature, uri);
+            lilv_node_free (name);
+        }
+        lilv_nodes_free (presets);
+        lilv_node_free (labelUri);
+        lilv_node_free (presetClass);
+        if (state == nullptr)
+            return fail ("no preset \"" + label + "\"");
+        restore (state, withPortValues);
+        lilv_state_free (state);
+        return true;
+    }
+
+    void save (const std::string& name)
+    {
+        if (kept.count (name) != 0)
+            lilv_state_free (kept[name]);
+        kept[name] = lilv_state_new_from_instance (plugin, instance, &mapFeature, nullptr, nullptr, nullptr, nullptr,
+                                                   getPortValue, this, 0, features);
+    }
+
+    /** The plug-in's own state element, as its state interface stores it. */
+    std::string pluginStateBlock()
+    {
+        const auto* descriptor = lilv_instance_get_descriptor (instance);
+        const auto* iface = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+        std::string text;
+        const auto store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
+        {
+            static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+            return LV2_STATE_SUCCESS;
+        };
+        if (iface != nullptr)
+            iface->save (lilv_instance_get_handle (instance), store, &text, LV2_STATE_IS_POD, features);
+        return decodeFrameworkBase64 (text);
+    }
+
+    void report (const std::string& phase)
+    {
+        auto running = parameterValues (pluginStateBlock());
+        running["enabled"] = running["masterBypass"] >= 0.5f ? 0.0f : 1.0f;
+        for (const auto& [symbol, index] : controlPorts)
+            std::printf ("%s %s %.9g %.9g\n", phase.c_str(), symbol.c_str(), (double) controls[index],
+                         running.count (symbol) != 0 ? (double) running[symbol] : std::nan (""));
+        std::fflush (stdout);
+    }
+
+    static void uiWrite (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* value)
+    {
+        auto& host = *static_cast<Host*> (self);
+        if (protocol == 0 && size == sizeof (float) && port < host.controls.size())
+            host.controls[port] = *static_cast<const float*> (value);
+    }
+
+    bool openEditor()
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return fail ("no X display for the editor");
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 800, 0, 0, 0);
+        XMapWindow (display, window);
+        XFlush (display);
+
+        auto* uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* first = lilv_uis_size (uis) > 0 ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
+        if (first == nullptr)
+            return fail ("the plug-in declares no UI");
+        auto* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (first)), nullptr);
+        auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (first)), nullptr);
+        const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (first));
+        uiLibrary = dlopen (path, RTLD_NOW);
+        lilv_free (path);
+        lilv_uis_free (uis);
+        using Entry = const LV2UI_Descriptor* (*) (uint32_t);
+        auto* entry = uiLibrary != nullptr ? reinterpret_cast<Entry> (dlsym (uiLibrary, "lv2ui_descriptor")) : nullptr;
+        for (uint32_t i = 0; entry != nullptr && uiDescriptor == nullptr; ++i)
+        {
+            const auto* d = entry (i);
+            if (d == nullptr)
+                break;
+            if (uiUri == d->URI)
+                uiDescriptor = d;
+        }
+        if (uiDescriptor == nullptr)
+        {
+            lilv_free (bundle);
+            return fail ("no UI descriptor " + uiUri);
+        }
+
+        LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        LV2_Feature parent { LV2_UI__parent, (void*) (uintptr_t) window };
+        LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* uiFeatures[] { &mapF, &unmapF, &instanceAccess, &parent, &idleFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = uiDescriptor->instantiate (uiDescriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle, uiWrite,
+                                        this, &widget, uiFeatures);
+        lilv_free (bundle);
+        if (ui == nullptr)
+            return fail ("the UI did not open");
+        uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
+        return uiIdle != nullptr || fail ("the UI has no idle interface");
+    }
+
+    bool execute (const std::string& line)
+    {
+        std::istringstream words (line);
+        std::string command;
+        words >> command;
+        if (command.empty() || command[0] == '#')
+            return true;
+        if (command == "block")
+        {
+            int n = 1;
+            words >> n;
+            blocks (n);
+            return true;
+        }
+        if (command == "set")
+        {
+            std::string symbol;
+            float value = 0.0f;
+            words >> symbol >> value;
+            return set (symbol, value);
+        }
+        if (command == "preset")
+        {
+            std::string rest;
+            std::getline (words >> std::ws, rest);
+            const auto stateOnly = rest.size() > 6 && rest.compare (rest.size() - 6, 6, " state") == 0;
+            return preset (stateOnly ? rest.substr (0, rest.size() - 6) : rest, ! stateOnly);
+        }
+        if (command == "save" || command == "restore")
+        {
+            std::string name, how;
+            words >> name >> how;
+            if (command == "save")
+            {
+                save (name);
+                return true;
+            }
+            if (kept.count (name) == 0)
+                return fail ("nothing saved as " + name);
+            restore (kept[name], how != "state");
+            return true;
+        }
+        if (command == "editor")
+            return openEditor();
+        if (command == "report")
+        {
+            std::string phase;
+            words >> phase;
+            report (phase);
+            return true;
+        }
+        return fail ("unknown command: " + line);
+    }
 };
-
-const void* getPortValue (const char*, void*, uint32_t* size, uint32_t* type)
-{
-    *size = 0;
-    *type = 0;
-    return nullptr;
-}
-
-void setPortValue (const char*, void*, const void*, uint32_t, uint32_t) {}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2 || argc > 3)
     {
-        std::fprintf (stderr, "usage: %s <bundle folder>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <bundle folder> [int32|int64|long] < script\n", argv[0]);
         return 2;
     }
 
-    auto* world = lilv_world_new();
     std::string bundlePath = argv[1];
     if (bundlePath.back() != '/')
         bundlePath += '/';
-    auto* bundle = lilv_new_file_uri (world, nullptr, bundlePath.c_str());
-    lilv_world_load_bundle (world, bundle);
 
-    const auto* plugins = lilv_world_get_all_plugins (world);
-    if (lilv_plugins_size (plugins) != 1)
-    {
-        std::fprintf (stderr, "expected one plug-in in %s\n", argv[1]);
-        return 1;
-    }
-    const auto* plugin = lilv_plugins_get (plugins, lilv_plugins_begin (plugins));
+    // Before the plug-in's framework opens its own connection and looks them up.
+    internWindowManagerAtoms();
 
     auto host = std::make_unique<Host>();
-    host->pluginUri = lilv_node_as_uri (lilv_plugin_get_uri (plugin));
-    host->instance = lilv_plugin_instantiate (plugin, 48000.0, host->features);
-    if (host->instance == nullptr)
-    {
-        std::fprintf (stderr, "could not instantiate\n");
+    if (! host->instantiate (bundlePath, argc == 3 ? argv[2] : "int32"))
         return 1;
-    }
 
-    for (uint32_t i = 0; i < 4; ++i)
-        lilv_instance_connect_port (host->instance, i, host->audio[i]);
-    lilv_instance_connect_port (host->instance, 4, host->in);
-    lilv_instance_connect_port (host->instance, 5, host->out);
-    lilv_instance_connect_port (host->instance, 6, &host->latency);
-    lilv_instance_connect_port (host->instance, 7, &host->freeWheeling);
-    lilv_instance_connect_port (host->instance, 8, &host->enabled);
-    lilv_instance_activate (host->instance);
-
-    host->settle ("start", 3);
-
-    host->sendGet (nullptr);
-    host->run ("get-all");
-
-    host->sendGet ("tremoloCrossover");
-    host->run ("get-one");
-
-    // A factory program, as a host loads the plug-in's presets.
-    auto* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
-    auto* label = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
-    auto* presets = lilv_plugin_get_related (plugin, presetClass);
-    LilvState* program = nullptr;
-    LILV_FOREACH (nodes, i, presets)
-    {
-        const auto* preset = lilv_nodes_get (presets, i);
-        lilv_world_load_resource (world, preset);
-        auto* name = lilv_world_get (world, preset, label, nullptr);
-        if (name != nullptr && std::strcmp (lilv_node_as_string (name), "Quarter Pulse") == 0)
-            program = lilv_state_new_from_world (world, &host->mapFeature, preset);
-        lilv_node_free (name);
-    }
-    if (program == nullptr)
-    {
-        std::fprintf (stderr, "no preset \"Quarter Pulse\"\n");
-        return 1;
-    }
-    lilv_state_restore (program, host->instance, setPortValue, nullptr, 0, host->features);
-    host->settle ("program");
-
-    // A stored state restored over values the host set since.
-    host->sendSet ("tremoloSync", 0.0f);
-    host->settle ("host-set", 3);
-    auto* stored = lilv_state_new_from_instance (plugin, host->instance, &host->mapFeature, nullptr, nullptr, nullptr,
-                                                 nullptr, getPortValue, nullptr, 0, host->features);
-    host->sendSet ("tremoloSync", 1.0f);
-    host->run ("host-set");
-    host->sendSet ("tremoloDepth", 10.0f);
-    host->settle ("host-set", 3);
-    lilv_state_restore (stored, host->instance, setPortValue, nullptr, 0, host->features);
-    host->settle ("restore");
-
-    host->sendSet ("masterBypass", 1.0f);
-    host->settle ("mirror");
-
-    lilv_state_free (stored);
-    lilv_state_free (program);
-    lilv_nodes_free (presets);
-    lilv_node_free (label);
-    lilv_node_free (presetClass);
-    lilv_instance_deactivate (host->instance);
-    lilv_instance_free (host->instance);
-    lilv_node_free (bundle);
-    lilv_world_free (world);
+    host->blocks (1);
+    for (std::string line; std::getline (std::cin, line);)
+        if (! host->execute (line))
+            return 1;
     return 0;
 }
