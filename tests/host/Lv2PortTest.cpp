@@ -1,69 +1,228 @@
-// What an LV2 host reads from the plug-in's ports: answers to patch:Get, and a report of every
-// value the plug-in changes on its own. Driven through a bare lilv host (quorvane_lv2_probe).
+// What an LV2 host reads and sets through the plug-in's ports, in a bare lilv host
+// (quorvane_lv2_probe) that talks to it as DAWs do: control ports, presets and states restored
+// with or without their port values, the host's enabled port, and the plug-in's own UI writing
+// to the host. The probe reports what the host holds beside what the plug-in's state says runs.
 
 #include "TestSupport.h"
 
+#include <cmath>
 #include <map>
 
 namespace
 {
-using Reports = std::map<juce::String, std::map<juce::String, float>>; // phase → parameter → last value
-
-Reports probe()
+struct Value
 {
-    juce::ChildProcess child;
-    if (! child.start (juce::StringArray { QUORVANE_LV2_PROBE, QUORVANE_TEST_LV2 }))
-        return {};
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-
-    Reports reports;
-    for (const auto& line : juce::StringArray::fromLines (output))
-    {
-        const auto words = juce::StringArray::fromTokens (line, " ", "");
-        if (words.size() == 3)
-            reports[words[0]][words[1]] = words[2].getFloatValue();
-    }
-    return reports;
-}
-
-class Lv2Ports : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { reports = probe(); }
-    static Reports reports;
+    float host, runs;
 };
 
-Reports Lv2Ports::reports;
+struct ProbeRun
+{
+    juce::String output;
+    int exitCode = -1;
+    std::map<juce::String, std::map<juce::String, Value>> reports; // phase → port symbol → values
+};
+
+ProbeRun runProbe (const juce::String& script, const char* optionForm = "int32")
+{
+    const juce::TemporaryFile scriptFile;
+    scriptFile.getFile().replaceWithText (script, false, false, "\n");
+
+    ProbeRun run;
+    juce::ChildProcess child;
+    if (! child.start (juce::StringArray { "sh", "-c", "exec \"$0\" \"$1\" \"$2\" < \"$3\" 2>&1", QUORVANE_LV2_PROBE,
+                                           QUORVANE_TEST_LV2, optionForm, scriptFile.getFile().getFullPathName() }))
+        return run;
+    run.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    run.exitCode = (int) child.getExitCode();
+
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        const auto words = juce::StringArray::fromTokens (line, " ", "");
+        if (words.size() == 4 && words[0] != "port" && words[0] != "point")
+            run.reports[words[0]][words[1]] = { words[2].getFloatValue(), words[3].getFloatValue() };
+    }
+    return run;
+}
+
+/** One value the probe must report; a NaN leaves that side unchecked. */
+struct Expected
+{
+    const char* phase;
+    const char* symbol;
+    float host, runs;
+};
+
+void check (const ProbeRun& run, std::initializer_list<Expected> expected)
+{
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (juce::String (e.phase) + " " + e.symbol);
+        const auto phase = run.reports.find (e.phase);
+        ASSERT_NE (phase, run.reports.end()) << run.output;
+        const auto value = phase->second.find (e.symbol);
+        ASSERT_NE (value, phase->second.end()) << run.output;
+        if (! std::isnan (e.host))
+        {
+            EXPECT_FLOAT_EQ (value->second.host, e.host) << "what the host holds";
+        }
+        if (! std::isnan (e.runs))
+        {
+            EXPECT_FLOAT_EQ (value->second.runs, e.runs) << "what the plug-in runs";
+        }
+    }
+}
+
+constexpr auto any = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
-TEST_F (Lv2Ports, PatchGetForAllPropertiesReportsEveryCurrentValue)
+// Audacity passes the block length as an 8-byte atom:Int; other hosts use 4 bytes or atom:Long.
+TEST (Lv2Ports, InstantiateWithEachFormOfTheBlockLength)
 {
-    const std::map<juce::String, float> defaults {
-        { "tremoloOn", 1.0f },      { "tremoloSpeed", 4.0f },   { "tremoloNote", 2.0f },     { "tremoloSync", 0.0f },
-        { "tremoloDepth", 60.0f },  { "tremoloShape", 0.0f },   { "tremoloStereo", 0.0f },   { "tremoloBalance", 0.0f },
-        { "tremoloDrive", 0.0f },   { "tremoloCrossover", 900.0f }, { "outputGain", 0.0f }, { "masterBypass", 0.0f },
-    };
-    EXPECT_EQ (reports["get-all"], defaults);
+    for (const auto* form : { "int32", "int64", "long" })
+    {
+        SCOPED_TRACE (form);
+        const auto run = runProbe ("block 2\nreport start\n", form);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_EQ (run.reports.count ("start"), 1u) << run.output;
+        // The ports' declared defaults are what a fresh plug-in runs.
+        EXPECT_EQ (run.reports.at ("start").size(), 13u); // the twelve and "enabled"
+        for (const auto& [symbol, value] : run.reports.at ("start"))
+            EXPECT_FLOAT_EQ (value.host, value.runs) << symbol;
+    }
 }
 
-TEST_F (Lv2Ports, PatchGetForOnePropertyReportsJustThatOne)
+TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
 {
-    EXPECT_EQ (reports["get-one"], (std::map<juce::String, float> { { "tremoloCrossover", 900.0f } }));
+    const auto run = runProbe ("describe\n");
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    std::map<juce::String, juce::StringArray> ports, properties;
+    std::map<juce::String, std::map<float, juce::String>> points;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        auto words = juce::StringArray::fromTokens (line, " ", "");
+        if (words.size() >= 7 && words[0] == "port")
+            ports[words[2]] = words;
+        else if (words.size() == 3 && words[0] == "property")
+            properties[words[1]].add (words[2].fromLastOccurrenceOf ("#", false, false));
+        else if (words.size() >= 4 && words[0] == "point")
+            points[words[1]][words[2].getFloatValue()] = line.fromFirstOccurrenceOf (words[2] + " ", false, false);
+    }
+
+    QuorvaneEffectsAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 12);
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto& p = *dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        SCOPED_TRACE (p.paramID);
+        ASSERT_EQ (ports.count (p.paramID), 1u) << run.output;
+        const auto& port = ports[p.paramID];
+        EXPECT_EQ (port[1].getIntValue(), 9 + i) << "after the framework's nine ports, in host order";
+        EXPECT_FLOAT_EQ (port[3].getFloatValue(), p.getNormalisableRange().start);
+        EXPECT_FLOAT_EQ (port[4].getFloatValue(), p.getNormalisableRange().end);
+        EXPECT_FLOAT_EQ (port[5].getFloatValue(), p.convertFrom0to1 (p.getDefaultValue()));
+        EXPECT_EQ (port.joinIntoString (" ", 6), p.getName (100));
+        EXPECT_EQ (properties[p.paramID].contains ("toggled"), p.isBoolean());
+        EXPECT_EQ (properties[p.paramID].contains ("enumeration"), p.paramID == "tremoloNote");
+
+        // Every scale point carries the text the plug-in prints at its value.
+        for (const auto& [value, label] : points[p.paramID])
+            EXPECT_EQ (label, p.getText (p.convertTo0to1 (value), 100)) << value;
+    }
+
+    // Hosts offer whole numbers only where the parameter holds only those, and a logarithmic
+    // slider for the crossover.
+    for (const auto* id : { "tremoloNote", "tremoloDepth", "tremoloBalance", "tremoloCrossover" })
+        EXPECT_TRUE (properties[id].contains ("integer")) << id;
+    for (const auto* id : { "tremoloSpeed", "outputGain" })
+        EXPECT_FALSE (properties[id].contains ("integer")) << id;
+    EXPECT_TRUE (properties["tremoloCrossover"].contains ("logarithmic"));
+
+    EXPECT_EQ (points["tremoloNote"].size(), 9u);
+    EXPECT_EQ (points["tremoloSpeed"].size(), 9u) << "the nine rates the faceplate prints";
+    EXPECT_EQ (points["tremoloShape"], (std::map<float, juce::String> { { 0.0f, "Sine" }, { 50.0f, "Triangle" }, { 100.0f, "Square" } }));
+    EXPECT_TRUE (points["tremoloDepth"].empty()) << "a plain number needs no label";
 }
 
-TEST_F (Lv2Ports, ValuesThePluginChangesItselfReachTheHost)
+TEST (Lv2Ports, HostSettingsRunSnappedToLegalValues)
 {
-    SCOPED_TRACE ("a factory program restored as an LV2 preset");
-    auto& program = reports["program"];
-    EXPECT_EQ (program["tremoloSync"], 1.0f);
-    EXPECT_EQ (program["tremoloNote"], 5.0f);
-    EXPECT_EQ (program["tremoloDepth"], 80.0f);
+    check (runProbe ("set tremoloDepth 41\nset tremoloNote 5\nset tremoloCrossover 1234.4\nset outputGain 3.14\n"
+                     "block 3\nreport set\n"),
+           { { "set", "tremoloDepth", 41.0f, 41.0f },
+             { "set", "tremoloNote", 5.0f, 5.0f },
+             { "set", "tremoloCrossover", any, 1234.0f },
+             { "set", "outputGain", any, 3.1f } });
+}
 
-    // A stored state restored over values the host set since: the host hears them come back.
-    EXPECT_EQ (reports["restore"], (std::map<juce::String, float> { { "tremoloSync", 0.0f }, { "tremoloDepth", 80.0f } }));
+// Presets carry port values, for hosts that restore only those, and leave IN and POWER alone.
+TEST (Lv2Ports, FactoryPresetsSetThePortsAndLeaveTheSwitches)
+{
+    check (runProbe ("set tremoloDepth 41\nset tremoloDrive 30\nblock 3\n"
+                     "preset Quarter Pulse\nblock 5\nreport quarter\n"
+                     "set enabled 0\nblock 10\npreset Fast Shimmer\nblock 5\nreport powerOff\n"),
+           { { "quarter", "tremoloSync", 1.0f, 1.0f },
+             { "quarter", "tremoloNote", 5.0f, 5.0f },
+             { "quarter", "tremoloDepth", 80.0f, 80.0f },
+             { "quarter", "tremoloDrive", 0.0f, 0.0f },
+             { "powerOff", "tremoloDepth", 40.0f, 40.0f },
+             { "powerOff", "tremoloSpeed", 7.0f, 7.0f },
+             { "powerOff", "masterBypass", any, 1.0f },
+             { "powerOff", "tremoloOn", any, 0.0f },
+             { "powerOff", "enabled", 0.0f, 0.0f } });
+}
 
-    // POWER set by the host switches IN off, and the host hears it.
-    EXPECT_EQ (reports["mirror"], (std::map<juce::String, float> { { "tremoloOn", 0.0f } }));
+// The host's bypass is POWER: IN follows it, the saved state records it, and ports the host
+// leaves alone (its IN and Bypass controls, which it has not heard from) never move it back.
+TEST (Lv2Ports, TheHostsEnabledPortDrivesPower)
+{
+    check (runProbe ("set enabled 0\nblock 10\nreport off\nblock 10\nreport stays\n"
+                     "set enabled 1\nblock 10\nreport on\n"
+                     "set tremoloOn 0\nblock 10\nreport inOff\n"),
+           { { "off", "masterBypass", 0.0f, 1.0f },
+             { "off", "tremoloOn", 1.0f, 0.0f },
+             { "off", "enabled", 0.0f, 0.0f },
+             { "stays", "masterBypass", any, 1.0f },
+             { "stays", "tremoloOn", any, 0.0f },
+             { "on", "masterBypass", any, 0.0f },
+             { "on", "tremoloOn", any, 1.0f },
+             { "inOff", "masterBypass", any, 1.0f },
+             { "inOff", "enabled", any, 0.0f } });
+}
+
+// A restored state runs whatever the host's ports hold (as in a session saved before the ports
+// existed, whose ports the host fills with defaults); afterwards a port the host moves wins.
+TEST (Lv2Ports, ARestoredStateWinsOverThePortsUntilTheHostMovesOne)
+{
+    check (runProbe ("set tremoloDepth 41\nset tremoloNote 7\nblock 3\nsave edited\n"
+                     "set tremoloDepth 60\nset tremoloNote 2\nset tremoloSync 1\nblock 3\n"
+                     "restore edited state\nblock 5\nreport stateOnly\n"
+                     "set tremoloDepth 70\nblock 3\nreport moved\n"
+                     "restore edited\nblock 5\nreport withPorts\n"),
+           { { "stateOnly", "tremoloDepth", 60.0f, 41.0f },
+             { "stateOnly", "tremoloNote", 2.0f, 7.0f },
+             { "stateOnly", "tremoloSync", 1.0f, 0.0f },
+             { "moved", "tremoloDepth", 70.0f, 70.0f },
+             { "moved", "tremoloNote", any, 7.0f },
+             { "withPorts", "tremoloDepth", 41.0f, 41.0f },
+             { "withPorts", "tremoloNote", 7.0f, 7.0f } });
+}
+
+// With the editor open, every change the plug-in makes by itself reaches the host's controls.
+TEST (Lv2Ports, TheEditorWritesThePluginsOwnChangesToTheHost)
+{
+    const auto run = runProbe ("set tremoloDepth 41\nblock 3\nsave edited\neditor\nblock 3\n"
+                               "set enabled 0\nblock 10\nreport mirror\n"
+                               "preset Deep Swell state\nblock 10\nreport program\n"
+                               "restore edited state\nblock 10\nreport restore\n");
+    check (run, { { "mirror", "tremoloOn", 0.0f, 0.0f }, { "mirror", "masterBypass", 1.0f, 1.0f } });
+    for (const auto* phase : { "mirror", "program", "restore" })
+    {
+        ASSERT_EQ (run.reports.count (phase), 1u) << run.output;
+        for (const auto& [symbol, value] : run.reports.at (phase))
+            EXPECT_FLOAT_EQ (value.host, value.runs) << phase << " " << symbol;
+    }
+    check (run, { { "program", "tremoloDepth", 90.0f, 90.0f }, { "restore", "tremoloDepth", 41.0f, 41.0f } });
 }

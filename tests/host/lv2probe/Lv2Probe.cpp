@@ -14,6 +14,9 @@
 //   report <phase>              print "<phase> <symbol> <host value> <running value>" for every
 //                               control input; the running values come from the plug-in's own
 //                               saved state ("enabled" runs as the opposite of masterBypass)
+//   describe                    print each control input as lilv reads it: "port <index> <symbol>
+//                               <minimum> <maximum> <default> <name>", then "property <symbol>
+//                               <property URI>" and "point <symbol> <value> <label>" lines
 // Exit 0 when every command ran, 1 otherwise (with the reason on stderr).
 
 #include <lilv/lilv.h>
@@ -347,6 +350,36 @@ struct Host
         std::fflush (stdout);
     }
 
+    void describe()
+    {
+        const auto numPorts = lilv_plugin_get_num_ports (plugin);
+        std::vector<float> minimum (numPorts), maximum (numPorts), defaults (numPorts);
+        lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
+        for (const auto& [symbol, index] : controlPorts)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+            auto* name = lilv_port_get_name (plugin, port);
+            std::printf ("port %u %s %.9g %.9g %.9g %s\n", index, symbol.c_str(), (double) minimum[index],
+                         (double) maximum[index], (double) defaults[index], lilv_node_as_string (name));
+            lilv_node_free (name);
+
+            auto* properties = lilv_port_get_properties (plugin, port);
+            LILV_FOREACH (nodes, i, properties)
+                std::printf ("property %s %s\n", symbol.c_str(), lilv_node_as_uri (lilv_nodes_get (properties, i)));
+            lilv_nodes_free (properties);
+
+            auto* points = lilv_port_get_scale_points (plugin, port);
+            LILV_FOREACH (scale_points, i, points)
+            {
+                const auto* point = lilv_scale_points_get (points, i);
+                std::printf ("point %s %.9g %s\n", symbol.c_str(), (double) lilv_node_as_float (lilv_scale_point_get_value (point)),
+                             lilv_node_as_string (lilv_scale_point_get_label (point)));
+            }
+            lilv_scale_points_free (points);
+        }
+        std::fflush (stdout);
+    }
+
     static void uiWrite (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* value)
     {
         auto& host = *static_cast<Host*> (self);
@@ -447,6 +480,11 @@ struct Host
         }
         if (command == "editor")
             return openEditor();
+        if (command == "describe")
+        {
+            describe();
+            return true;
+        }
         if (command == "report")
         {
             std::string phase;
@@ -480,7 +518,7 @@ int main (int argc, char** argv)
 
     host->blocks (1);
     for (std::string line; std::getline (std::cin, line);)
-        if (! host->execute (line))
+        if (! host->execute (line.substr (0, line.find_last_not_of (" \r") + 1)))
             return 1;
     return 0;
 }
