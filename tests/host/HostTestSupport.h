@@ -31,6 +31,14 @@ inline void runBlocks (juce::AudioPluginInstance& p, int blocks)
     }
 }
 
+/** An LV2 host hears the values the plug-in changes by itself (the IN/POWER mirror, programs
+    restored without their port values) only through the plug-in's editor, which writes them to
+    the host's control ports; a VST3 host hears them anyway. Null for VST3. */
+inline std::unique_ptr<juce::AudioProcessorEditor> editorWhereTheHostNeedsIt (juce::AudioPluginInstance& p, bool vst3)
+{
+    return std::unique_ptr<juce::AudioProcessorEditor> (vst3 ? nullptr : p.createEditor());
+}
+
 /** The plug-in's own state element, dug out of whatever the host's format wraps it in. */
 inline std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p, bool vst3)
 {

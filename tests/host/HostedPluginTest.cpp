@@ -136,6 +136,7 @@ TEST_P (HostedPlugin, InAndPowerStayWhereTheyAreSet)
     auto* in = byName (*plugin, "Tremolo");
     auto* power = byName (*plugin, "Bypass");
     ASSERT_TRUE (in != nullptr && power != nullptr);
+    const auto editor = quorvane::test::editorWhereTheHostNeedsIt (*plugin, isVst3());
 
     // The mirror runs on the plug-in's message thread; give a busy machine up to ten seconds.
     const auto settle = [&] (auto done)
@@ -288,10 +289,10 @@ TEST (HostedLv2, NoteScalePointsAreInPlainUnits)
     ASSERT_TRUE (ttl.existsAsFile()) << ttl.getFullPathName();
     const auto text = ttl.loadFileAsString();
 
-    // The block describing the note parameter: "1/4" is choice 5 of 0..8.
-    const auto start = text.indexOf ("rdfs:label \"Tremolo Note\"");
+    // The control port of the note parameter: "1/4" is choice 5 of 0..8.
+    const auto start = text.indexOf ("lv2:symbol \"tremoloNote\"");
     ASSERT_GE (start, 0);
-    const auto block = text.substring (start, text.indexOfChar (start, '.') > 0 ? text.indexOf (start, " .\n") : text.length());
+    const auto block = text.substring (start, text.indexOf (start, "\n\t]"));
     const auto point = block.fromFirstOccurrenceOf ("rdfs:label \"1/4\" ;", false, false);
     EXPECT_TRUE (point.trimStart().startsWith ("rdf:value 5 ;")) << block;
     EXPECT_TRUE (block.contains ("lv2:maximum 8"));

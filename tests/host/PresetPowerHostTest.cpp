@@ -30,6 +30,7 @@ protected:
                 power = p;
         }
         ASSERT_TRUE (in != nullptr && power != nullptr);
+        editor = quorvane::test::editorWhereTheHostNeedsIt (*plugin, isVst3());
     }
 
     void TearDown() override
@@ -64,6 +65,7 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor; // goes before the plug-in
     juce::AudioProcessorParameter* in = nullptr;
     juce::AudioProcessorParameter* power = nullptr;
 };
