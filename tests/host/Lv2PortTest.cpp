@@ -226,3 +226,51 @@ TEST (Lv2Ports, TheEditorWritesThePluginsOwnChangesToTheHost)
     }
     check (run, { { "program", "tremoloDepth", 90.0f, 90.0f }, { "restore", "tremoloDepth", 41.0f, 41.0f } });
 }
+
+// Some hosts (Audacity) write their settings after activating the plug-in, just before its first
+// block: that block runs them as the processor prepared with them does, not ramping to them.
+TEST (Lv2Ports, SettingsWrittenBeforeTheFirstBlockRunFromItsFirstSample)
+{
+    const std::pair<const char*, float> settings[] { { "tremoloCrossover", 200.0f }, { "tremoloDrive", 100.0f },
+                                                     { "tremoloBalance", -100.0f },  { "tremoloDepth", 100.0f },
+                                                     { "tremoloSpeed", 8.0f },       { "outputGain", -12.0f } };
+    constexpr int block = 256, frames = 96 * block; // the probe's block
+
+    juce::Random random (7);
+    std::vector<float> input ((size_t) frames * 2);
+    for (auto& sample : input)
+        sample = random.nextFloat() - 0.5f;
+    const juce::TemporaryFile in, out;
+    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
+
+    juce::String script;
+    for (const auto& [id, value] : settings)
+        script << "set " << id << " " << value << "\n";
+    script << "render " << in.getFile().getFullPathName() << " " << out.getFile().getFullPathName() << "\n";
+    const auto run = runProbe (script);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    juce::MemoryBlock rendered;
+    ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
+    ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
+
+    QuorvaneEffectsAudioProcessor processor;
+    for (const auto& [id, value] : settings)
+        quorvane::test::setPlain (processor, id, value);
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto* lv2 = static_cast<const float*> (rendered.getData());
+    float worst = 0.0f;
+    for (int start = 0; start < frames; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < block; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                worst = std::max (worst, std::abs (buffer.getSample (ch, i) - lv2[(size_t) (start + i) * 2 + (size_t) ch]));
+    }
+    EXPECT_LT (worst, 1.0e-6f);
+}

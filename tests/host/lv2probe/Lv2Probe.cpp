@@ -10,6 +10,8 @@
 //                               plug-in's part only, the host ignoring the port values
 //   save <name>                 keep the state as a host saves it (port values and the plug-in's)
 //   restore <name> [state]      restore a kept state; "state" as for presets
+//   render <in> <out>           run a file of stereo 32-bit float frames (interleaved, native
+//                               order) through the plug-in in blocks, into <out>
 //   editor                      open the plug-in's UI
 //   report <phase>              print "<phase> <symbol> <host value> <running value>" for every
 //                               control input; the running values come from the plug-in's own
@@ -229,8 +231,8 @@ struct Host
         return false;
     }
 
-    /** One block with an empty input sequence. */
-    void run()
+    /** One block with an empty input sequence; the audio is whatever the buffers hold. */
+    void run (uint32_t frames = blockSize)
     {
         LV2_Atom_Forge forge;
         LV2_Atom_Forge_Frame sequence;
@@ -242,7 +244,30 @@ struct Host
         auto* outAtom = reinterpret_cast<LV2_Atom*> (out);
         outAtom->type = map (nullptr, LV2_ATOM__Chunk);
         outAtom->size = (uint32_t) (sizeof (out) - sizeof (LV2_Atom));
-        lilv_instance_run (instance, blockSize);
+        lilv_instance_run (instance, frames);
+    }
+
+    bool render (const std::string& inPath, const std::string& outPath)
+    {
+        std::unique_ptr<FILE, int (*) (FILE*)> input (std::fopen (inPath.c_str(), "rb"), std::fclose);
+        std::unique_ptr<FILE, int (*) (FILE*)> output (std::fopen (outPath.c_str(), "wb"), std::fclose);
+        if (input == nullptr || output == nullptr)
+            return fail ("cannot render " + inPath + " into " + outPath);
+        float frames[blockSize * 2];
+        for (;;)
+        {
+            const auto n = (uint32_t) std::fread (frames, sizeof (float) * 2, blockSize, input.get());
+            if (n == 0)
+                return true;
+            for (uint32_t i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    audio[ch][i] = frames[2 * i + (uint32_t) ch];
+            run (n);
+            for (uint32_t i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    frames[2 * i + (uint32_t) ch] = audio[2 + ch][i];
+            std::fwrite (frames, sizeof (float) * 2, n, output.get());
+        }
     }
 
     /** Blocks with pauses between, so work the plug-in defers to its message thread lands; with
@@ -478,6 +503,12 @@ struct Host
             restore (kept[name], how != "state");
             return true;
         }
+        if (command == "render")
+        {
+            std::string from, to;
+            words >> from >> to;
+            return render (from, to);
+        }
         if (command == "editor")
             return openEditor();
         if (command == "describe")
@@ -516,7 +547,6 @@ int main (int argc, char** argv)
     if (! host->instantiate (bundlePath, argc == 3 ? argv[2] : "int32"))
         return 1;
 
-    host->blocks (1);
     for (std::string line; std::getline (std::cin, line);)
         if (! host->execute (line.substr (0, line.find_last_not_of (" \r") + 1)))
             return 1;
