@@ -12,8 +12,8 @@ packages=(
   libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev liblilv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps netpbm
-  # a real host for the host-level tests, and what the plug-in validators need to run
-  ardour libflac12 libvorbis0a libvorbisenc2 libvorbisfile3 libogg0
+  # real hosts for the host-level tests, and what the plug-in validators need to run
+  ardour audacity libflac12 libvorbis0a libvorbisenc2 libvorbisfile3 libogg0
 )
 # A machine may carry its own Node.js; Debian's is only needed where none is.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
