@@ -43,7 +43,8 @@ sanitize() {
 validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
 report_skips() {
   [ -x "$validators/pluginval" ] || echo "test: no validators at $validators: the Validators.* tests are skipped"
-  command -v ardour7-lua >/dev/null 2>&1 || echo "test: Ardour is not installed: the ArdourRender tests are skipped"
+  command -v ardour7-lua >/dev/null 2>&1 || echo "test: Ardour is not installed: the Ardour tests are skipped"
+  command -v audacity >/dev/null 2>&1 || echo "test: Audacity is not installed: the Audacity test is skipped"
 }
 
 case "${1:-}" in
