@@ -9,6 +9,7 @@
 //   QUORVANE_RT_TRACE                   print where each counted call came from
 
 #include "CallCounter.h"
+#include "TemporaryHome.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -237,18 +237,6 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundles, AudioThread,
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-
-    // The plug-in keeps presets and settings under the home folder: a temporary one.
-    char pattern[] = "/tmp/quorvane-rt-home-XXXXXX";
-    const auto* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 1;
-    setenv ("HOME", home, 1);
-    for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })
-        unsetenv (var);
-
-    const auto result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-    return result;
+    const quorvane::test::TemporaryHome home;
+    return home.isValid() ? RUN_ALL_TESTS() : 1;
 }
