@@ -1,7 +1,7 @@
 // One test binary: JUCE is initialised once, and the user's folders point at a temporary home
 // so no test ever touches real presets, settings or caches.
 
-#include "TemporaryHome.h"
+#include "tools/TemporaryHome.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    const quorvane::test::TemporaryHome home;
+    const quorvane::tools::TemporaryHome home;
     if (! home.isValid())
         return 1;
 

@@ -9,8 +9,8 @@
 //   QUORVANE_RT_TRACE                   print where each counted call came from
 
 #include "CallCounter.h"
-#include "TemporaryHome.h"
 #include "TestHost.h"
+#include "tools/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +237,6 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundles, AudioThread,
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-    const quorvane::test::TemporaryHome home;
+    const quorvane::tools::TemporaryHome home;
     return home.isValid() ? RUN_ALL_TESTS() : 1;
 }

@@ -160,8 +160,7 @@ protected:
         outAtom->type = map.map (LV2_ATOM__Chunk);
         outAtom->size = (uint32_t) (out.size() - sizeof (LV2_Atom));
         for (size_t ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                audio[ch][(size_t) i] = 0.25f * (float) ((i * 7 + (int) ch * 3) % 17) / 17.0f - 0.125f;
+            fillInput (audio[ch].data(), (int) ch);
     }
 
     void run() override { lilv_instance_run (instance, (uint32_t) blockSize); }
@@ -190,12 +189,6 @@ protected:
     }
 
 private:
-    static bool fail (std::string& error, std::string message)
-    {
-        error = std::move (message);
-        return false;
-    }
-
     void beginSequence()
     {
         lv2_atom_forge_init (&forge, &map.mapFeature);

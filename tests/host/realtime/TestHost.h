@@ -64,6 +64,19 @@ public:
     virtual void forgetReports() = 0;
 
 protected:
+    /** A quiet, busy input (every sample different) for one channel of a block. */
+    static void fillInput (float* channel, int index)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            channel[i] = 0.25f * (float) ((i * 7 + index * 3) % 17) / 17.0f - 0.125f;
+    }
+
+    static bool fail (std::string& error, std::string message)
+    {
+        error = std::move (message);
+        return false;
+    }
+
     virtual void beforeRun() {}
     /** The plug-in's process function and nothing else. */
     virtual void run() = 0;

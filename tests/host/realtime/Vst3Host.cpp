@@ -315,8 +315,7 @@ protected:
     {
         outChanges.count = 0;
         for (size_t ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                audio[ch][(size_t) i] = 0.25f * (float) ((i * 7 + (int) ch * 3) % 17) / 17.0f - 0.125f;
+            fillInput (audio[ch].data(), (int) ch);
     }
 
     void run() override { processor->process (data); }
@@ -335,12 +334,6 @@ protected:
     }
 
 private:
-    static bool fail (std::string& error, std::string message)
-    {
-        error = std::move (message);
-        return false;
-    }
-
     bool findParameters (std::string& error)
     {
         const auto count = controller->getParameterCount();

@@ -1,22 +1,22 @@
 #pragma once
 
-// Test programs never touch the user's presets, settings or caches: the plug-in keeps them under
-// the home folder, so HOME points at a fresh temporary folder for the life of the program.
+// Tests and tools never touch the user's presets, settings or caches: the plug-in keeps them under
+// the home folder, so HOME points at a fresh temporary folder while one of these lives.
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-namespace quorvane::test
+namespace quorvane::tools
 {
 class TemporaryHome
 {
 public:
     /** Makes the folder and points HOME at it; create it before anything reads HOME. */
-    TemporaryHome()
+    explicit TemporaryHome (const std::string& kind = "test")
     {
-        char pattern[] = "/tmp/quorvane-test-home-XXXXXX";
-        if (const auto* made = mkdtemp (pattern))
+        auto pattern = "/tmp/quorvane-" + kind + "-home-XXXXXX";
+        if (const auto* made = mkdtemp (pattern.data()))
             folder = made;
         if (folder.empty())
             return;
@@ -40,4 +40,4 @@ public:
 private:
     std::string folder;
 };
-} // namespace quorvane::test
+} // namespace quorvane::tools
