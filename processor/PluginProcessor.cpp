@@ -30,6 +30,7 @@ QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
 
     parameters.addParameterListener (ids::tremoloOn, this);
     parameters.addParameterListener (ids::masterBypass, this);
+    mirrorTimer.startTimer (mirrorPeriodMs);
 }
 
 QuorvaneEffectsAudioProcessor::~QuorvaneEffectsAudioProcessor()
@@ -38,6 +39,7 @@ QuorvaneEffectsAudioProcessor::~QuorvaneEffectsAudioProcessor()
     // destroy the processor on the host's thread; holding the message thread here means no
     // mirror pass is half-way through this object while it goes.
     const juce::MessageManagerLock messageThread;
+    mirrorTimer.stopTimer();
     parameters.removeParameterListener (ids::tremoloOn, this);
     parameters.removeParameterListener (ids::masterBypass, this);
     cancelPendingUpdate();
@@ -189,10 +191,12 @@ bool QuorvaneEffectsAudioProcessor::isBusesLayoutSupported (const BusesLayout& l
     return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
+// Runs on the audio thread under automation, so it only records which switch moved: posting the
+// mirror from here would lock the message queue, allocate and write to its socket. The timer's pass
+// on the message thread does the rest.
 void QuorvaneEffectsAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     mirrorSource.store (parameterID == ids::masterBypass ? 2 : 1);
-    triggerAsyncUpdate();
 }
 
 std::vector<float> QuorvaneEffectsAudioProcessor::hostValues() const
@@ -238,7 +242,10 @@ void QuorvaneEffectsAudioProcessor::handleAsyncUpdate()
         all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
         all[i]->endChangeGesture();
     }
+}
 
+void QuorvaneEffectsAudioProcessor::mirrorInAndPower()
+{
     const auto source = mirrorSource.exchange (0);
     if (source == 0)
         return;

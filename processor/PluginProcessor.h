@@ -55,6 +55,14 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
 
+    /** Sets the switch of the IN/POWER pair that did not change last to the opposite of the one
+        that did, when a change is pending. Message thread: the processor's own timer calls it
+        every `mirrorPeriodMs`; tests and offline tools without a message loop call it to settle. */
+    void mirrorInAndPower();
+
+    /** How often the message thread looks for an IN or POWER change to mirror, in milliseconds. */
+    static constexpr int mirrorPeriodMs = 20;
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static void migrateSettings (juce::XmlElement& xml, int fromVersion);
 
@@ -92,6 +100,15 @@ private:
 
     quorvane::dsp::TremoloChain chain;
     quorvane::dsp::TransportFollower transportFollower;
+
+    /** Runs the IN/POWER mirror on the message thread; stopped before anything it touches goes. */
+    struct MirrorTimer : juce::Timer
+    {
+        explicit MirrorTimer (QuorvaneEffectsAudioProcessor& p) : processor (p) {}
+        void timerCallback() override { processor.mirrorInAndPower(); }
+        QuorvaneEffectsAudioProcessor& processor;
+    };
+    MirrorTimer mirrorTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEffectsAudioProcessor)
 };

@@ -1,10 +1,10 @@
 // One test binary: JUCE is initialised once, and the user's folders point at a temporary home
 // so no test ever touches real presets, settings or caches.
 
+#include "tools/TemporaryHome.h"
+
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 void internWindowManagerAtoms(); // tools/BareDisplay.cpp
 
@@ -12,23 +12,14 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    char pattern[] = "/tmp/quorvane-test-home-XXXXXX";
-    const auto* home = mkdtemp (pattern);
-    if (home == nullptr)
+    const quorvane::tools::TemporaryHome home;
+    if (! home.isValid())
         return 1;
-    setenv ("HOME", home, 1);
-    for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })
-        unsetenv (var);
 
     // Before the framework opens the display: editor tests open real windows on the bare test display.
     internWindowManagerAtoms();
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juceInit;
-        result = RUN_ALL_TESTS();
-    }
-
-    juce::File (home).deleteRecursively();
-    return result;
+    // The framework shuts down (and writes its settings) before the home folder goes.
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    return RUN_ALL_TESTS();
 }

@@ -130,11 +130,10 @@ namespace
         return {};
     }
 
-    /** Lets the processor's deferred work (the IN/POWER mirror) finish, as a host's message loop would. */
+    /** Lets the processor's deferred work (the IN/POWER mirror) finish, as its timer would. */
     void settle (QuorvaneEffectsAudioProcessor& processor)
     {
-        for (int pass = 0; pass < 4 && processor.isUpdatePending(); ++pass)
-            processor.handleUpdateNowIfNeeded();
+        processor.mirrorInAndPower();
     }
 
     bool setLayout (QuorvaneEffectsAudioProcessor& processor, int numChannels)

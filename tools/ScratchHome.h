@@ -4,10 +4,8 @@
 
 #include <JuceHeader.h>
 
+#include "tools/TemporaryHome.h"
 #include "update/UpdateCheck.h"
-
-#include <cstdlib>
-#include <string>
 
 namespace quorvane::tools
 {
@@ -19,31 +17,17 @@ class ScratchHome
 public:
     ScratchHome()
     {
-        char pattern[] = "/tmp/quorvane-tool-home-XXXXXX";
-        if (const auto* made = mkdtemp (pattern))
-            folder = made;
-        if (folder.empty())
+        if (! home.isValid())
             return;
-
-        setenv ("HOME", folder.c_str(), 1);
-        for (const auto* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-            unsetenv (var);
-
         const auto cache = update::UpdateCheck::defaultCacheFile();
         cache.getParentDirectory().createDirectory();
         cache.replaceWithText (juce::String (update::UpdateCheck::currentTimeMs()) + "\n");
     }
 
-    ~ScratchHome()
-    {
-        if (! folder.empty())
-            juce::File (folder).deleteRecursively();
-    }
-
-    bool isValid() const noexcept { return ! folder.empty(); }
+    bool isValid() const noexcept { return home.isValid(); }
 
 private:
-    std::string folder;
+    TemporaryHome home { "tool" };
 
     JUCE_DECLARE_NON_COPYABLE (ScratchHome)
 };

@@ -41,12 +41,12 @@ TEST_F (EditorTest, PowerClickAnimatesOverEightTicksAndTheInGlowFollows)
     EXPECT_EQ (power.getPosition(), 1.0f);
     EXPECT_EQ (power.currentFrame(), 24);
 
-    processor.handleUpdateNowIfNeeded(); // the processor turns IN off
+    processor.mirrorInAndPower(); // the processor turns IN off
     EXPECT_EQ (plain (processor, "tremoloOn"), 0.0f);
     EXPECT_FALSE (in.getToggleState());
 
     click (power, power.getLocalBounds().getCentre().toFloat());
-    processor.handleUpdateNowIfNeeded();
+    processor.mirrorInAndPower();
     ticks (power, 8);
     EXPECT_EQ (plain (processor, "masterBypass"), 0.0f);
     EXPECT_EQ (plain (processor, "tremoloOn"), 1.0f);
@@ -108,7 +108,7 @@ TEST_F (EditorTest, InLampFadesWithBypassAndSnapsToZero)
     EXPECT_EQ (editor->getLampLevel(), 1.0f);
 
     setPlain (processor, "masterBypass", 1.0f);
-    processor.handleUpdateNowIfNeeded();
+    processor.mirrorInAndPower();
     EXPECT_FALSE (in.getToggleState()); // the glow is out at once
 
     auto expected = 1.0f;
@@ -123,7 +123,7 @@ TEST_F (EditorTest, InLampFadesWithBypassAndSnapsToZero)
     EXPECT_EQ (editor->getLampLevel(), 0.0f);
 
     setPlain (processor, "masterBypass", 0.0f);
-    processor.handleUpdateNowIfNeeded();
+    processor.mirrorInAndPower();
     EXPECT_TRUE (in.getToggleState());
     editor->timerCallback();
     EXPECT_NEAR (in.getLamp(), 0.3f, 1.0e-6);

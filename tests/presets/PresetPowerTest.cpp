@@ -28,7 +28,7 @@ protected:
 
     void expectPower (bool on)
     {
-        test::pumpMessages(); // a mirror pass, if the load had set one off, has run by now
+        processor.mirrorInAndPower(); // a mirror pass, if the load had set one off, has run by now
         EXPECT_EQ (plain (processor, "masterBypass"), on ? 0.0f : 1.0f);
         EXPECT_EQ (plain (processor, "tremoloOn"), on ? 1.0f : 0.0f);
     }

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <thread>
+
 using namespace quorvane;
 using test::plain;
 using test::setPlain;
@@ -135,15 +137,17 @@ TEST (Processor, InAndPowerMirrorEachOther)
     ASSERT_FLOAT_EQ (plain (processor, "masterBypass"), 0.0f);
 
     setPlain (processor, "masterBypass", 1.0f);
-    processor.handleUpdateNowIfNeeded();
+    processor.mirrorInAndPower();
     EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), 0.0f);
 
     setPlain (processor, "tremoloOn", 1.0f);
-    processor.handleUpdateNowIfNeeded();
+    processor.mirrorInAndPower();
     EXPECT_FLOAT_EQ (plain (processor, "masterBypass"), 0.0f);
 
-    // The pass through the message loop settles too.
-    setPlain (processor, "tremoloOn", 0.0f);
+    // Automation on another thread only records the change; the processor's timer mirrors it on
+    // the message thread.
+    std::thread ([&] { setPlain (processor, "tremoloOn", 0.0f); }).join();
+    EXPECT_FALSE (processor.isUpdatePending());
     EXPECT_TRUE (test::pumpUntil ([&] { return plain (processor, "masterBypass") == 1.0f; }));
     EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), 0.0f);
 }
@@ -176,11 +180,11 @@ TEST (Processor, RestoreSettingBothAlikeLetsTheLastReportedDecide)
         if (juce::String (c.on) == "0")
         {
             setPlain (processor, "masterBypass", 1.0f);
-            processor.handleUpdateNowIfNeeded();
+            processor.mirrorInAndPower();
         }
         processor.setStateInformation (block.getData(), (int) block.getSize());
-        processor.handleUpdateNowIfNeeded();
-        processor.handleUpdateNowIfNeeded();
+        processor.mirrorInAndPower();
+        processor.mirrorInAndPower();
         EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), c.expectedOn) << c.on << c.bypass;
         EXPECT_FLOAT_EQ (plain (processor, "masterBypass"), c.expectedBypass) << c.on << c.bypass;
     }

@@ -72,7 +72,6 @@ TEST (Realtime, ProcessBlockAllocatesNothing)
                         ASSERT_TRUE (std::isfinite (view.getSample (ch, i)));
             }
             processor.setPlayHead (nullptr);
-            processor.handleUpdateNowIfNeeded();
         }
 }
 

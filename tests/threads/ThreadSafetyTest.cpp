@@ -66,11 +66,10 @@ TEST (ThreadSafety, AutomationOfInAndPowerOnTheAudioThreadWhileTheMessageThreadM
           [] {});
     EXPECT_TRUE (silent) << "silence in, in or out, powered or not, is silence out";
 
-    // Once the automation stops, the pair settles as opposites and stays so.
+    // Once the automation stops, the processor's timer settles the pair as opposites, and it stays so.
     const auto opposites = [&] { return (test::plain (processor, "tremoloOn") >= 0.5f) != (test::plain (processor, "masterBypass") >= 0.5f); };
-    processor.handleUpdateNowIfNeeded();
     EXPECT_TRUE (test::pumpUntil (opposites));
-    processor.handleUpdateNowIfNeeded();
+    processor.mirrorInAndPower();
     EXPECT_TRUE (opposites());
 }
 

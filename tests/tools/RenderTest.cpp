@@ -506,7 +506,7 @@ TEST (RenderPlot, BandGainsShowWhatTheControlsDoToEachBand)
         QuorvaneEffectsAudioProcessor p;
         for (const auto& [id, v] : c.values)
             setPlain (p, id, v);
-        quorvane::test::pumpMessages();
+        p.mirrorInAndPower();
         render::PlotData data;
         data.numChannels = 2;
         data.numSamples = 24000;

@@ -1,0 +1,91 @@
+#pragma once
+
+// A host of our own for the built plug-in, with none of the framework's hosting in between: what
+// runs on its audio thread inside the plug-in's process function is the plug-in's alone.
+
+#include "CallCounter.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::rt
+{
+struct Parameter
+{
+    std::string name;  ///< the identifier (LV2) or title (VST3) the host knows it by
+    float low, high;   ///< the two values automation alternates between, in the format's units
+    bool power, in;    ///< the POWER switch (masterBypass) or the IN button (tremoloOn)
+    bool wrapper;      ///< added by the format's wrapper (VST3's program), not one of the plug-in's own
+};
+
+struct Transport
+{
+    bool playing = false;
+    double bpm = 120.0;
+    double ppq = 0.0;        ///< position in quarter notes
+    int64_t samples = 0;     ///< position in samples
+};
+
+class TestHost
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    virtual ~TestHost() = default;
+
+    const std::vector<Parameter>& parameters() const { return params; }
+
+    /** Host-side preparation of the next block, never counted. */
+    virtual void setParameter (size_t index, float value) = 0;
+    virtual void setTransport (const Transport&) = 0;
+    /** Asks the plug-in for every current value, where the format can (LV2's patch:Get). */
+    virtual bool hasValueRequests() const { return false; }
+    virtual void requestValues() {}
+    /** The host's own bypass, where it is not one of the plug-in's parameters (LV2's enabled port). */
+    virtual bool hasHostBypass() const { return false; }
+    virtual void setHostBypass (bool) {}
+
+    /** One block through the plug-in; returns what its process function called on this thread. */
+    Counts processBlock()
+    {
+        beforeRun();
+        startCounting();
+        run();
+        const auto counts = stopCounting();
+        afterRun();
+        return counts;
+    }
+
+    /** The value the plug-in last reported to the host for a parameter, in the format's units. */
+    virtual std::optional<float> reported (size_t index) = 0;
+    virtual void forgetReports() = 0;
+
+protected:
+    /** A quiet, busy input (every sample different) for one channel of a block. */
+    static void fillInput (float* channel, int index)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            channel[i] = 0.25f * (float) ((i * 7 + index * 3) % 17) / 17.0f - 0.125f;
+    }
+
+    static bool fail (std::string& error, std::string message)
+    {
+        error = std::move (message);
+        return false;
+    }
+
+    virtual void beforeRun() {}
+    /** The plug-in's process function and nothing else. */
+    virtual void run() = 0;
+    virtual void afterRun() {}
+
+    std::vector<Parameter> params;
+};
+
+/** Loads the bundle and gets it ready to process stereo blocks; null with `error` set on failure. */
+std::unique_ptr<TestHost> loadLv2 (const std::string& bundle, std::string& error);
+std::unique_ptr<TestHost> loadVst3 (const std::string& bundle, std::string& error);
+} // namespace quorvane::rt

@@ -1,0 +1,380 @@
+// The VST3 side, written against the format's interfaces only: the module's factory makes the
+// component and its controller, the host connects them, and process() gets parameter changes
+// and the transport in fixed-size structures of ours, so nothing on the host's side of the call
+// allocates or locks.
+
+#include "TestHost.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <dlfcn.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <initializer_list>
+
+namespace quorvane::rt
+{
+namespace
+{
+using namespace Steinberg;
+
+/** Host objects live as long as the host; they count no references. */
+#define QUORVANE_RT_NO_REFCOUNT                                                                                       \
+    uint32 PLUGIN_API addRef() override { return 1; }                                                                 \
+    uint32 PLUGIN_API release() override { return 1; }
+
+template <typename Interface>
+tresult answer (Interface* self, const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    {
+        *obj = self;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+std::string narrow (const Vst::String128 text)
+{
+    std::string s;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        s += text[i] < 128 ? (char) text[i] : '?';
+    return s;
+}
+
+class HostApplication final : public Vst::IHostApplication
+{
+public:
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char text[] = "Quorvane test host";
+        for (size_t i = 0; i < sizeof (text); ++i)
+            name[i] = (char16) text[i];
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNotImplemented;
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
+    QUORVANE_RT_NO_REFCOUNT
+};
+
+/** What the controller tells the host from the plug-in's message thread. */
+class ComponentHandler final : public Vst::IComponentHandler
+{
+public:
+    static constexpr size_t capacity = 64;
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        record (id, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
+    QUORVANE_RT_NO_REFCOUNT
+
+    /** Lock-free: the plug-in calls in from its own threads. */
+    void record (Vst::ParamID id, double value)
+    {
+        for (size_t i = 0; i < numIds; ++i)
+            if (ids[i] == id)
+            {
+                values[i].store ((float) value);
+                seen[i].store (true);
+            }
+    }
+
+    std::array<Vst::ParamID, capacity> ids {};
+    size_t numIds = 0;
+    std::array<std::atomic<float>, capacity> values {};
+    std::array<std::atomic<bool>, capacity> seen {};
+};
+
+class ValueQueue final : public Vst::IParamValueQueue
+{
+public:
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return numPoints; }
+    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= numPoints)
+            return kResultFalse;
+        offset = points[(size_t) index].offset;
+        value = points[(size_t) index].value;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        if (numPoints >= (int32) points.size())
+            return kResultFalse;
+        index = numPoints++;
+        points[(size_t) index] = { offset, value };
+        return kResultTrue;
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
+    QUORVANE_RT_NO_REFCOUNT
+
+    Vst::ParamID id = 0;
+    int32 numPoints = 0;
+    struct Point
+    {
+        int32 offset;
+        Vst::ParamValue value;
+    };
+    std::array<Point, 16> points {};
+};
+
+class ParameterChanges final : public Vst::IParameterChanges
+{
+public:
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < count ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (index = 0; index < count; ++index)
+            if (queues[(size_t) index].id == id)
+                return &queues[(size_t) index];
+        if (count >= (int32) queues.size())
+            return nullptr;
+        index = count++;
+        queues[(size_t) index].id = id;
+        queues[(size_t) index].numPoints = 0;
+        return &queues[(size_t) index];
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
+    QUORVANE_RT_NO_REFCOUNT
+
+    int32 count = 0;
+    std::array<ValueQueue, 64> queues {};
+};
+
+class Vst3Host final : public TestHost
+{
+public:
+    ~Vst3Host() override
+    {
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+        }
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto* unknown : std::initializer_list<FUnknown*> { componentPoint, controllerPoint, processor })
+            if (unknown != nullptr)
+                unknown->release();
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (module != nullptr)
+            if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
+                exit();
+        // The module stays loaded: the framework inside keeps threads of its own until the process ends.
+    }
+
+    bool load (const std::string& bundle, std::string& error)
+    {
+        auto folder = bundle;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const auto name = folder.substr (folder.rfind ('/') + 1);
+        const auto binary = folder + "/Contents/x86_64-linux/" + name.substr (0, name.rfind (".vst3")) + ".so";
+        module = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return fail (error, std::string ("cannot load ") + binary + ": " + dlerror());
+
+        auto* entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
+        auto* getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (module) || (factory = getFactory()) == nullptr)
+            return fail (error, "no VST3 entry points in " + binary);
+
+        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+        {
+            PClassInfo info {};
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+        }
+        if (component == nullptr || component->initialize (&hostApplication) != kResultOk)
+            return fail (error, "no audio component");
+        if (component->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != kResultOk)
+            return fail (error, "the component processes no audio");
+
+        TUID controllerId {};
+        if (component->getControllerClassId (controllerId) != kResultOk
+            || factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
+            || controller->initialize (&hostApplication) != kResultOk)
+            return fail (error, "no edit controller");
+
+        component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
+        controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
+        if (componentPoint == nullptr || controllerPoint == nullptr)
+            return fail (error, "component and controller cannot be connected");
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+        controller->setComponentHandler (&handler);
+
+        if (! findParameters (error))
+            return false;
+
+        Vst::SpeakerArrangement stereo[] { Vst::SpeakerArr::kStereo };
+        if (processor->setBusArrangements (stereo, 1, stereo, 1) != kResultTrue)
+            return fail (error, "stereo in and out refused");
+        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+        if (processor->setupProcessing (setup) != kResultOk || component->setActive (true) != kResultOk)
+            return fail (error, "the plug-in refused to start");
+        processor->setProcessing (true);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            inputs[ch] = audio[ch].data();
+            outputs[ch] = audio[2 + ch].data();
+        }
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inputs.data();
+        outBus.channelBuffers32 = outputs.data();
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = &inChanges;
+        data.outputParameterChanges = &outChanges;
+        data.processContext = &context;
+        context.sampleRate = sampleRate;
+        context.timeSigNumerator = context.timeSigDenominator = 4;
+        return true;
+    }
+
+    void setParameter (size_t index, float value) override
+    {
+        int32 queueIndex = 0, pointIndex = 0;
+        if (auto* queue = inChanges.addParameterData (handler.ids[index], queueIndex))
+            queue->addPoint (0, value, pointIndex);
+    }
+
+    void setTransport (const Transport& t) override
+    {
+        using C = Vst::ProcessContext;
+        context.state = (t.playing ? C::kPlaying : 0) | C::kTempoValid | C::kProjectTimeMusicValid | C::kBarPositionValid
+                        | C::kTimeSigValid;
+        context.tempo = t.bpm;
+        context.projectTimeMusic = t.ppq;
+        context.barPositionMusic = (double) (int64_t) (t.ppq / 4.0) * 4.0;
+        context.projectTimeSamples = t.samples;
+    }
+
+    std::optional<float> reported (size_t index) override
+    {
+        if (! handler.seen[index].load())
+            return std::nullopt;
+        return handler.values[index].load();
+    }
+
+    void forgetReports() override
+    {
+        for (auto& seen : handler.seen)
+            seen.store (false);
+    }
+
+protected:
+    void beforeRun() override
+    {
+        outChanges.count = 0;
+        for (size_t ch = 0; ch < 2; ++ch)
+            fillInput (audio[ch].data(), (int) ch);
+    }
+
+    void run() override { processor->process (data); }
+
+    void afterRun() override
+    {
+        inChanges.count = 0;
+        for (int32 i = 0; i < outChanges.count; ++i)
+        {
+            auto& queue = outChanges.queues[(size_t) i];
+            int32 offset = 0;
+            Vst::ParamValue value = 0;
+            if (queue.getPoint (queue.numPoints - 1, offset, value) == kResultTrue)
+                handler.record (queue.id, value);
+        }
+    }
+
+private:
+    bool findParameters (std::string& error)
+    {
+        const auto count = controller->getParameterCount();
+        if (count <= 0 || (size_t) count > ComponentHandler::capacity)
+            return fail (error, "unexpected parameter count " + std::to_string (count));
+        for (int32 i = 0; i < count; ++i)
+        {
+            Vst::ParameterInfo info {};
+            controller->getParameterInfo (i, info);
+            const auto title = narrow (info.title);
+            const auto power = (info.flags & Vst::ParameterInfo::kIsBypass) != 0;
+            params.push_back ({ title, 0.0f, 1.0f, power, title == "Tremolo", (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0 });
+            handler.ids[handler.numIds++] = info.id;
+        }
+        return true;
+    }
+
+    HostApplication hostApplication;
+    ComponentHandler handler;
+    void* module = nullptr;
+    IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+
+    std::array<std::array<float, blockSize>, 4> audio {};
+    std::array<float*, 2> inputs {}, outputs {};
+    Vst::AudioBusBuffers inBus {}, outBus {};
+    ParameterChanges inChanges, outChanges;
+    Vst::ProcessContext context {};
+    Vst::ProcessData data {};
+};
+} // namespace
+
+std::unique_ptr<TestHost> loadVst3 (const std::string& bundle, std::string& error)
+{
+    auto host = std::make_unique<Vst3Host>();
+    if (! host->load (bundle, error))
+        return nullptr;
+    return host;
+}
+} // namespace quorvane::rt
