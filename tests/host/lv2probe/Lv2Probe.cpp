@@ -21,6 +21,8 @@
 //                               <property URI>" and "point <symbol> <value> <label>" lines
 // Exit 0 when every command ran, 1 otherwise (with the reason on stderr).
 
+#include "Lv2State.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
@@ -65,50 +67,6 @@ const char* unmap (LV2_URID_Unmap_Handle, LV2_URID urid) { return urid < uris.si
 
 constexpr uint32_t blockSize = 256;
 constexpr size_t atomCapacity = 16384;
-
-/** The framework's own base64 form of a memory block: "<size>.<chars>", six bits a character,
-    least significant bit first. */
-std::string decodeFrameworkBase64 (const std::string& text)
-{
-    static const std::string table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    const auto dot = text.find ('.');
-    if (dot == std::string::npos)
-        return {};
-    const auto size = (size_t) std::strtoul (text.substr (0, dot).c_str(), nullptr, 10);
-    std::string bytes (size, '\0');
-    for (size_t k = dot + 1, bit = 0; k < text.size(); ++k)
-    {
-        const auto value = table.find (text[k]);
-        if (value == std::string::npos)
-            break;
-        for (int b = 0; b < 6; ++b, ++bit)
-            if (bit < size * 8 && ((value >> b) & 1) != 0)
-                bytes[bit / 8] = (char) (bytes[bit / 8] | (1 << (bit % 8)));
-    }
-    return bytes;
-}
-
-/** The plain values in the plug-in's state element, by identifier. */
-std::map<std::string, float> parameterValues (const std::string& block)
-{
-    std::map<std::string, float> values;
-    for (auto at = block.find ("<PARAM"); at != std::string::npos; at = block.find ("<PARAM", at + 1))
-    {
-        const auto end = block.find ('>', at);
-        const auto element = block.substr (at, end - at);
-        const auto attribute = [&] (const char* name)
-        {
-            const auto key = std::string (" ") + name + "=\"";
-            const auto start = element.find (key);
-            if (start == std::string::npos)
-                return std::string();
-            const auto from = start + key.size();
-            return element.substr (from, element.find ('"', from) - from);
-        };
-        values[attribute ("id")] = std::stof (attribute ("value"));
-    }
-    return values;
-}
 
 struct Host
 {
@@ -349,25 +307,9 @@ struct Host
                                                    getPortValue, this, 0, features);
     }
 
-    /** The plug-in's own state element, as its state interface stores it. */
-    std::string pluginStateBlock()
-    {
-        const auto* descriptor = lilv_instance_get_descriptor (instance);
-        const auto* iface = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
-        std::string text;
-        const auto store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
-        {
-            static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
-            return LV2_STATE_SUCCESS;
-        };
-        if (iface != nullptr)
-            iface->save (lilv_instance_get_handle (instance), store, &text, LV2_STATE_IS_POD, features);
-        return decodeFrameworkBase64 (text);
-    }
-
     void report (const std::string& phase)
     {
-        auto running = parameterValues (pluginStateBlock());
+        auto running = quorvane::lv2::savedValues (instance, features);
         running["enabled"] = running["masterBypass"] >= 0.5f ? 0.0f : 1.0f;
         for (const auto& [symbol, index] : controlPorts)
             std::printf ("%s %s %.9g %.9g\n", phase.c_str(), symbol.c_str(), (double) controls[index],

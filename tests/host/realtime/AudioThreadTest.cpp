@@ -1,7 +1,7 @@
 // The built LV2 and VST3, loaded by a host of our own, with every C library call their process
 // function makes on the audio thread counted (CallCounter). While the host automates every
-// parameter, toggles POWER and IN, rolls, moves and retimes the transport and (LV2) asks for the
-// values, the plug-in must allocate nothing and enter the kernel for nothing, and POWER and IN
+// parameter, toggles POWER and IN (and, LV2, its own bypass port), and rolls, moves and retimes
+// the transport, the plug-in must allocate nothing and enter the kernel for nothing, and POWER and IN
 // must lock no more than any other parameter does: what remains is the framework's own per-block
 // and per-change locking, which every parameter pays alike.
 //
@@ -120,7 +120,7 @@ class AudioThread : public testing::TestWithParam<Format>
 };
 } // namespace
 
-TEST_P (AudioThread, AutomationTransportAndRequestsAllocateNothingAndLockNoMoreForPowerAndIn)
+TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMoreForPowerAndIn)
 {
     const auto& format = GetParam();
     const auto* override = std::getenv (format.override);
@@ -172,8 +172,6 @@ TEST_P (AudioThread, AutomationTransportAndRequestsAllocateNothingAndLockNoMoreF
         });
         s.transport.playing = false;
 
-        if (host->hasValueRequests())
-            s.run ("asking for every value", blocks, [&] (int) { host->requestValues(); });
         if (host->hasHostBypass())
         {
             s.run ("host bypass (enabled port)", blocks, [&] (int b) { host->setHostBypass (b % 2 == 0); });

@@ -1,14 +1,14 @@
-// The LV2 side: Debian's lilv loads the bundle; the plug-in's run() is called directly, with
-// parameters, patch:Get and the transport sent as atoms, as a DAW sends them.
+// The LV2 side: Debian's lilv loads the bundle; the plug-in's run() is called directly, with the
+// parameters on their control ports and the transport sent as atoms, as a DAW sends them.
 
 #include "TestHost.h"
+#include "tests/host/lv2probe/Lv2State.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
@@ -87,22 +87,14 @@ public:
         if (instance == nullptr)
             return fail (error, "the plug-in could not be instantiated");
 
-        if (! connectPorts (error) || ! findParameters (error))
+        if (! connectPorts (error))
             return false;
 
         lilv_instance_activate (instance);
         return true;
     }
 
-    void setParameter (size_t index, float value) override
-    {
-        event (patchSet);
-        lv2_atom_forge_key (&forge, patchProperty);
-        lv2_atom_forge_urid (&forge, parameterUrids[index]);
-        lv2_atom_forge_key (&forge, patchValue);
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-    }
+    void setParameter (size_t index, float value) override { controls[parameterPorts[index]] = value; }
 
     void setTransport (const Transport& t) override
     {
@@ -128,25 +120,22 @@ public:
         lv2_atom_forge_pop (&forge, &object);
     }
 
-    bool hasValueRequests() const override { return true; }
-    void requestValues() override
-    {
-        event (patchGet);
-        lv2_atom_forge_pop (&forge, &object);
-    }
-
     bool hasHostBypass() const override { return enabledConnected; }
     void setHostBypass (bool bypassed) override { enabled = bypassed ? 0.0f : 1.0f; }
 
+    // An LV2 host hears what the plug-in changes by itself only through its editor, which this
+    // host does not open (tests/host/Lv2PortTest.cpp checks that path): the value is what the
+    // plug-in's saved state says runs.
     std::optional<float> reported (size_t index) override
     {
-        const auto& value = reports[index];
-        if (! value.seen)
+        const auto values = quorvane::lv2::savedValues (instance, features.data());
+        const auto it = values.find (params[index].name);
+        if (it == values.end())
             return std::nullopt;
-        return value.value;
+        return it->second;
     }
 
-    void forgetReports() override { reports.assign (reports.size(), {}); }
+    void forgetReports() override {}
 
 protected:
     void beforeRun() override
@@ -165,28 +154,7 @@ protected:
 
     void run() override { lilv_instance_run (instance, (uint32_t) blockSize); }
 
-    void afterRun() override
-    {
-        std::memset (in.data(), 0, in.size());
-        const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*> (out.data());
-        LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
-        {
-            if (! lv2_atom_forge_is_object_type (&forge, ev->body.type))
-                continue;
-            const auto* obj = reinterpret_cast<const LV2_Atom_Object*> (&ev->body);
-            if (obj->body.otype != patchSet)
-                continue;
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (obj, patchProperty, &property, patchValue, &value, 0);
-            if (property == nullptr || value == nullptr || value->type != atomFloat)
-                continue;
-            const auto urid = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
-            for (size_t i = 0; i < parameterUrids.size(); ++i)
-                if (parameterUrids[i] == urid)
-                    reports[i] = { true, reinterpret_cast<const LV2_Atom_Float*> (value)->body };
-        }
-    }
+    void afterRun() override { std::memset (in.data(), 0, in.size()); }
 
 private:
     void beginSequence()
@@ -217,7 +185,8 @@ private:
 
         const auto numPorts = lilv_plugin_get_num_ports (plugin);
         controls.assign (numPorts, 0.0f);
-        lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, controls.data());
+        std::vector<float> minimum (numPorts), maximum (numPorts);
+        lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), controls.data());
         size_t audioIn = 0, audioOut = 0;
         for (uint32_t i = 0; i < numPorts; ++i)
         {
@@ -246,6 +215,12 @@ private:
                     }
                     lilv_node_free (designation);
                 }
+                else if (isInput)
+                {
+                    const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+                    params.push_back ({ symbol, minimum[i], maximum[i], symbol == "masterBypass", symbol == "tremoloOn", false });
+                    parameterPorts.push_back (i);
+                }
                 lilv_instance_connect_port (instance, i, cell);
             }
             else
@@ -255,30 +230,8 @@ private:
         }
         if (audioIn != 2 || audioOut != 2)
             return fail (error, "expected stereo audio in and out");
-        return true;
-    }
-
-    bool findParameters (std::string& error)
-    {
-        Node writable (lilv_new_uri (world, LV2_PATCH__writable));
-        Node minimum (lilv_new_uri (world, LV2_CORE__minimum));
-        Node maximum (lilv_new_uri (world, LV2_CORE__maximum));
-        auto* found = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable.get(), nullptr);
-        LILV_FOREACH (nodes, i, found)
-        {
-            const auto* node = lilv_nodes_get (found, i);
-            const std::string uri = lilv_node_as_uri (node);
-            Node low (lilv_world_get (world, node, minimum.get(), nullptr));
-            Node high (lilv_world_get (world, node, maximum.get(), nullptr));
-            const auto id = uri.substr (uri.rfind (':') + 1);
-            params.push_back ({ id, low != nullptr ? lilv_node_as_float (low.get()) : 0.0f,
-                                high != nullptr ? lilv_node_as_float (high.get()) : 1.0f, id == "masterBypass", id == "tremoloOn", false });
-            parameterUrids.push_back (map.map (uri.c_str()));
-        }
-        lilv_nodes_free (found);
-        reports.assign (params.size(), {});
         if (params.empty())
-            return fail (error, "the plug-in lists no writable parameters");
+            return fail (error, "the plug-in has no control ports for its parameters");
         return true;
     }
 
@@ -294,11 +247,6 @@ private:
     LV2_Feature boundedF { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     std::array<const LV2_Feature*, 5> features { &mapF, &unmapF, &optionsF, &boundedF, nullptr };
 
-    const LV2_URID patchSet = map.map (LV2_PATCH__Set);
-    const LV2_URID patchGet = map.map (LV2_PATCH__Get);
-    const LV2_URID patchProperty = map.map (LV2_PATCH__property);
-    const LV2_URID patchValue = map.map (LV2_PATCH__value);
-    const LV2_URID atomFloat = map.map (LV2_ATOM__Float);
     const LV2_URID timePosition = map.map (LV2_TIME__Position);
     const LV2_URID timeFrame = map.map (LV2_TIME__frame);
     const LV2_URID timeSpeed = map.map (LV2_TIME__speed);
@@ -324,13 +272,7 @@ private:
     LV2_Atom_Forge_Frame sequence {}, object {};
     bool open = false;
 
-    std::vector<LV2_URID> parameterUrids;
-    struct Report
-    {
-        bool seen = false;
-        float value = 0.0f;
-    };
-    std::vector<Report> reports;
+    std::vector<uint32_t> parameterPorts; // by parameter, the index of its control port
 };
 } // namespace
 

@@ -41,9 +41,6 @@ public:
     /** Host-side preparation of the next block, never counted. */
     virtual void setParameter (size_t index, float value) = 0;
     virtual void setTransport (const Transport&) = 0;
-    /** Asks the plug-in for every current value, where the format can (LV2's patch:Get). */
-    virtual bool hasValueRequests() const { return false; }
-    virtual void requestValues() {}
     /** The host's own bypass, where it is not one of the plug-in's parameters (LV2's enabled port). */
     virtual bool hasHostBypass() const { return false; }
     virtual void setHostBypass (bool) {}
@@ -59,7 +56,8 @@ public:
         return counts;
     }
 
-    /** The value the plug-in last reported to the host for a parameter, in the format's units. */
+    /** The value the plug-in last reported to the host for a parameter (VST3), or runs by its
+        saved state (LV2, whose host hears it only through the editor), in the format's units. */
     virtual std::optional<float> reported (size_t index) = 0;
     virtual void forgetReports() = 0;
 
