@@ -2,6 +2,7 @@
 // session, compared with the processor run here on the same input and the same rolling transport.
 
 #include "TestSupport.h"
+#include "host/HostTestSupport.h"
 
 #include <cstdint>
 
@@ -76,17 +77,6 @@ juce::AudioBuffer<float> renderHere (double bpm)
     return out;
 }
 
-std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (buffer.get(), 0, (int) reader->lengthInSamples, 0, true, true);
-    return buffer;
-}
-
 void writeWav (const juce::AudioBuffer<float>& buffer, const juce::File& file)
 {
     file.deleteFile();
@@ -129,7 +119,7 @@ TEST_P (ArdourRender, LocksToTheBeatLikeTheProcessorRunOffline)
         GTEST_SKIP() << "Ardour is not installed (apt-get install ardour): " << log;
     ASSERT_EQ (status, 0u) << log;
 
-    const auto ardour = readWav (out);
+    const auto ardour = quorvane::test::readWav (out);
     ASSERT_NE (ardour, nullptr);
     ASSERT_EQ (ardour->getNumChannels(), 2);
     ASSERT_EQ (ardour->getNumSamples(), length);

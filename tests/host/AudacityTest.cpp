@@ -4,6 +4,7 @@
 // exactly as the offline renderer (quorvane-render) does.
 
 #include "TestSupport.h"
+#include "host/HostTestSupport.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -118,17 +119,6 @@ juce::String userPresets (QuorvaneEffectsAudioProcessor& processor)
     return text;
 }
 
-std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (buffer.get(), 0, (int) reader->lengthInSamples, 0, true, true);
-    return buffer;
-}
-
 /** The largest difference between two renders; infinite when they differ in shape. */
 float difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
@@ -237,8 +227,8 @@ TEST (Audacity, LoadsTheLv2AndRendersLikeTheOfflineRenderer)
         args.addArray (renders[r].args);
         ASSERT_EQ (runRenderer (args), "");
 
-        const auto audacityOut = readWav (work.getChildFile ("audacity-" + juce::String ((int) r) + ".wav"));
-        const auto rendererOut = readWav (reference);
+        const auto audacityOut = quorvane::test::readWav (work.getChildFile ("audacity-" + juce::String ((int) r) + ".wav"));
+        const auto rendererOut = quorvane::test::readWav (reference);
         ASSERT_TRUE (audacityOut != nullptr && rendererOut != nullptr);
         const auto worst = difference (*audacityOut, *rendererOut);
         std::cout << "[ Audacity ] " << renders[r].preset << ": largest difference from quorvane-render " << worst

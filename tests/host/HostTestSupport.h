@@ -17,6 +17,26 @@ struct Format
 
 inline void PrintTo (const Format& f, std::ostream* os) { *os << f.name; }
 
+/** An LV2 host hears the values the plug-in changes by itself (the IN/POWER mirror, programs
+    restored without their port values) only through the plug-in's editor, which writes them to
+    the host's control ports; a VST3 host hears them anyway. Null for VST3. */
+inline std::unique_ptr<juce::AudioProcessorEditor> editorWhereTheHostNeedsIt (juce::AudioPluginInstance& p, bool vst3)
+{
+    return std::unique_ptr<juce::AudioProcessorEditor> (vst3 ? nullptr : p.createEditor());
+}
+
+/** A WAV file a host or tool wrote; null when it cannot be read. */
+inline std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (buffer.get(), 0, (int) reader->lengthInSamples, 0, true, true);
+    return buffer;
+}
+
 /** Parameter changes reach an LV2 plug-in, and its replies reach the host, only inside run();
     the plug-in's own message-thread work runs in between. */
 inline void runBlocks (juce::AudioPluginInstance& p, int blocks)
@@ -29,14 +49,6 @@ inline void runBlocks (juce::AudioPluginInstance& p, int blocks)
         p.processBlock (buffer, midi);
         quorvane::hosting::runMessageLoopFor (5);
     }
-}
-
-/** An LV2 host hears the values the plug-in changes by itself (the IN/POWER mirror, programs
-    restored without their port values) only through the plug-in's editor, which writes them to
-    the host's control ports; a VST3 host hears them anyway. Null for VST3. */
-inline std::unique_ptr<juce::AudioProcessorEditor> editorWhereTheHostNeedsIt (juce::AudioPluginInstance& p, bool vst3)
-{
-    return std::unique_ptr<juce::AudioProcessorEditor> (vst3 ? nullptr : p.createEditor());
 }
 
 /** The plug-in's own state element, dug out of whatever the host's format wraps it in. */
