@@ -6,12 +6,18 @@
 
 #include <cstdlib>
 
+#if ! JUCE_WINDOWS
 void internWindowManagerAtoms(); // tools/BareDisplay.cpp
+#endif
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
+   #if JUCE_WINDOWS
+    // The folders come from the user profile, not from HOME: scripts/wine.sh, which runs the
+    // Windows tests, gives every run a fresh profile.
+   #else
     char pattern[] = "/tmp/quorvane-test-home-XXXXXX";
     const auto* home = mkdtemp (pattern);
     if (home == nullptr)
@@ -22,6 +28,7 @@ int main (int argc, char** argv)
 
     // Before the framework opens the display: editor tests open real windows on the bare test display.
     internWindowManagerAtoms();
+   #endif
 
     int result = 0;
     {
@@ -29,6 +36,8 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
+   #if ! JUCE_WINDOWS
     juce::File (home).deleteRecursively();
+   #endif
     return result;
 }
