@@ -142,7 +142,7 @@ TEST_F (PresetManagerTest, SaveKeepsEveryTypedNameInsideTheProductFolder)
     }
     juce::StringArray written;
     for (const auto& f : root.root.findChildFiles (juce::File::findFilesAndDirectories, true))
-        written.add (f.getRelativePathFrom (root.root));
+        written.add (f.getRelativePathFrom (root.root).replaceCharacter ('\\', '/'));
     written.sort (false);
     EXPECT_EQ (written.joinIntoString ("|"),
                "Harmonic Tremolo|Harmonic Tremolo/escape.quorvane-preset|Harmonic Tremolo/subdirx.quorvane-preset|"

@@ -78,7 +78,9 @@ TEST (Exchange, ReadsThePresetAndTheHostStateOfTheOtherBuild)
     {
         const auto& id = parameter->paramID;
         if (! isPowerSwitch (id)) // a preset never moves IN or POWER
+        {
             EXPECT_EQ (test::plain (fromPreset, id.toRawUTF8()), test::plain (expected, id.toRawUTF8())) << id;
+        }
         EXPECT_EQ (test::plain (fromState, id.toRawUTF8()), test::plain (expected, id.toRawUTF8())) << id;
     }
 }
