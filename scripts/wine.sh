@@ -36,8 +36,9 @@ fi
 
 slot="$2"; shift 2
 export WINEPREFIX="$root/prefix-$slot" WINEDEBUG=-all HOME="$root/home-$slot"
-# No downloads of Wine's .NET and HTML engines; a crash ends the program instead of a dialog.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No downloads of Wine's .NET and HTML engines, no sound card (tests play nothing); a crash ends
+# the program instead of opening a dialog.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv="
 user="$(id -un)"
 profile="$WINEPREFIX/drive_c/users/$user"
 
