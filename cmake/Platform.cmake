@@ -6,6 +6,7 @@
 #                              X11 display are built (quorvane_hosting and what links it)
 #   QUORVANE_ARTWORK_COMMAND   the program that draws the faceplate artwork at build time
 #   QUORVANE_TESTS_DIR         the folder whose CMakeLists.txt defines this platform's tests
+# A cross build also needs QUORVANE_NATIVE_BUILD, the native build tree (below).
 
 if(WIN32)
     # Windows x64, cross-built with MinGW-w64 (cmake/WindowsToolchain.cmake) and tested under Wine.

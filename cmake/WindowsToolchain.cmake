@@ -30,7 +30,7 @@ foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 endforeach()
 
-# Build-time tools and tests that are cross-compiled run under Wine, one throwaway prefix each.
+# Cross-compiled programs (the tests) run under Wine, each from a fresh user profile.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh")
 endif()

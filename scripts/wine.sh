@@ -66,7 +66,12 @@ fi
 mkdir -p "$HOME"
 
 # The prefix's server outlives a run by a little, so the next run starts without Wine's services
-# starting again; it holds none of the caller's output streams, which CTest waits on.
+# starting again. Neither it nor the services a run may start must hold the caller's output
+# streams (CTest waits for them to close), so the program writes into files passed on after it.
 /usr/lib/wine/wineserver -p20 < /dev/null > /dev/null 2>&1
-
-timeout -k 10 "${QUORVANE_WINE_TIMEOUT:-600}" "$wine" "$@"
+out="$root/slot-$slot.out"
+timeout -k 10 "${QUORVANE_WINE_TIMEOUT:-600}" "$wine" "$@" < /dev/null > "$out" 2> "$out.err"
+status=$?
+cat "$out"
+cat "$out.err" >&2
+exit $status
