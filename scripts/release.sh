@@ -40,8 +40,9 @@ Standalone
          "$name" runs on its own; keep it anywhere, for example in ~/bin/.
 
 Then let your host scan for new plug-ins (in Ardour: Window > Plugin Manager > Re-scan).
-The plug-in needs the usual desktop libraries (X11, FreeType, ALSA or JACK); libcurl is used
-for the once-a-day update check.
+Built on Debian 12; it uses the system's FreeType, libpng, libjpeg, zlib and libcurl
+(Debian: apt install libfreetype6 libpng16-16 libjpeg62-turbo zlib1g libcurl4), and X11 and
+ALSA or JACK at run time.
 
 Your presets are kept in ~/.config/Application Support/Quorvane DSP/Presets/Harmonic Tremolo/,
 shared by the VST3, the LV2 and the Standalone.
