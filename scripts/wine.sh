@@ -74,4 +74,7 @@ timeout -k 10 "${QUORVANE_WINE_TIMEOUT:-600}" "$wine" "$@" < /dev/null > "$out" 
 status=$?
 cat "$out"
 cat "$out.err" >&2
+if [ $status -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$out.err" ]; then
+  echo "wine.sh: $1 ended with status $status and wrote nothing (slot $slot)" >&2
+fi
 exit $status
