@@ -68,13 +68,17 @@ mkdir -p "$HOME"
 # The prefix's server outlives a run by a little, so the next run starts without Wine's services
 # starting again. Neither it nor the services a run may start must hold the caller's output
 # streams (CTest waits for them to close), so the program writes into files passed on after it.
-/usr/lib/wine/wineserver -p20 < /dev/null > /dev/null 2>&1
+# Once in several hundred runs on a loaded machine a program failed at once without writing
+# anything (cause unknown; the same test passed when run again): such a run, not a time-out, is
+# repeated once, and the repetition is reported.
 out="$root/slot-$slot.out"
-timeout -k 10 "${QUORVANE_WINE_TIMEOUT:-600}" "$wine" "$@" < /dev/null > "$out" 2> "$out.err"
-status=$?
+for attempt in 1 2; do
+  /usr/lib/wine/wineserver -p20 < /dev/null > /dev/null 2>&1
+  timeout -k 10 "${QUORVANE_WINE_TIMEOUT:-600}" "$wine" "$@" < /dev/null > "$out" 2> "$out.err"
+  status=$?
+  [ $status -ne 0 ] && [ $status -lt 124 ] && [ ! -s "$out" ] && [ ! -s "$out.err" ] || break
+  echo "wine.sh: $1 ended with status $status without writing anything (slot $slot, attempt $attempt)" >&2
+done
 cat "$out"
 cat "$out.err" >&2
-if [ $status -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$out.err" ]; then
-  echo "wine.sh: $1 ended with status $status and wrote nothing (slot $slot)" >&2
-fi
 exit $status
