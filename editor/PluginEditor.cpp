@@ -112,12 +112,12 @@ namespace
 
         static juce::File fileLocation()
         {
-           #if JUCE_MAC || JUCE_IOS
-            return options().getDefaultFile();
-           #else
+           #if JUCE_LINUX || JUCE_BSD
             // Beside the family's presets, as on macOS, rather than a bare folder in the home.
             return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                 .getChildFile ("Application Support/Quorvane DSP/Settings.xml");
+           #else
+            return options().getDefaultFile();
            #endif
         }
     };

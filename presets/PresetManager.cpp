@@ -243,8 +243,9 @@ juce::Result PresetManager::save (const juce::String& name)
         state->removeChildElement (bypass, true);
     document.addChildElement (state.release());
 
+    // A folder of the preset's name is never replaced (some systems would move it aside).
     const auto target = presetFileIn (folder, cleaned);
-    if (target.getParentDirectory() != folder || ! document.writeTo (target))
+    if (target.getParentDirectory() != folder || target.isDirectory() || ! document.writeTo (target))
         return juce::Result::fail ("Couldn't save " + target.getFullPathName() + ". The folder may be read-only.");
 
     loaded (cleaned, -1, target);

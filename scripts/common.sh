@@ -16,3 +16,11 @@ configure_and_build() {
   cmake -S "$here" -B "$dir" -G Ninja "${args[@]}" >/dev/null
   cmake --build "$dir" --parallel "$jobs" ${targets[@]:+--target "${targets[@]}"}
 }
+
+# The Windows x64 tree (build-windows/), cross-built with MinGW-w64 beside the native one: its
+# image libraries come from scripts/windows-libs.sh (run by setup.sh), and it takes the faceplate
+# artwork from the native tree's generator, so build/ builds quorvane_artwork first.
+windows_args=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$here/cmake/WindowsToolchain.cmake"
+              "-DQUORVANE_WINDOWS_LIBS=$here/build-windows/libs" "-DQUORVANE_NATIVE_BUILD=$here/build"
+              -DQUORVANE_BUILD_BENCHMARKS=OFF)
+windows_targets=(QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_Standalone quorvane_render)

@@ -14,6 +14,9 @@ packages=(
   xvfb xauth x11-apps netpbm
   # real hosts for the host-level tests, and what the plug-in validators need to run
   ardour audacity libflac12 libvorbis0a libvorbisenc2 libvorbisfile3 libogg0
+  # the Windows build: MinGW-w64 compilers, zlib for them, nasm for libjpeg-turbo's SIMD code,
+  # dpkg-dev to unpack Debian's source packages, Wine to run the tests, zip for the release
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine64 wine zip
 )
 # A machine may carry its own Node.js; Debian's is only needed where none is.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -39,3 +42,6 @@ if [ ! -f "$font" ]; then
       --prefix . "@expo-google-fonts/archivo-narrow@0.4.2")
 fi
 test -f "$font"
+
+# The image libraries of the Windows build, cross-built once from Debian's source packages.
+bash "$here/scripts/windows-libs.sh" "$here/build-windows/libs"

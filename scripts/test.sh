@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the tests.
 #   scripts/test.sh              what CI runs: every test in the Release tree, then the unit tests
-#                                again in an address/undefined-behaviour sanitizer tree
+#                                again in an address/undefined-behaviour sanitizer tree, then the
+#                                Windows tree's tests under Wine
 #   scripts/test.sh --release    the Release tree only
+#   scripts/test.sh --windows    the Windows tree only (with what it needs of the Release tree)
 #   scripts/test.sh --sanitize   every test that can run instrumented, in the sanitizer tree
 #   scripts/test.sh --tsan       the threading and real-time tests in a thread-sanitizer tree
 set -euo pipefail
@@ -40,9 +42,24 @@ sanitize() {
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 }
 
+# The Windows tree: cross-built, its tests run under Wine in prefixes made for this run only
+# (scripts/wine.sh), on the test display. It needs the native tree's artwork generator, and its
+# tests compare with the native renderer, gallery and test binary.
+windows() {
+  args=(-DCMAKE_BUILD_TYPE=Release)
+  configure_and_build "$here/build" "${args[@]}" -- quorvane_artwork quorvane_render quorvane_gallery quorvane_tests
+  args=("${windows_args[@]}")
+  QUORVANE_WINE_ROOT="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-wine-XXXXXX")"
+  export QUORVANE_WINE_ROOT
+  trap 'for p in "$QUORVANE_WINE_ROOT"/prefix-*; do WINEPREFIX="$p" /usr/lib/wine/wineserver -k 2>/dev/null || true; done
+        rm -rf "$QUORVANE_WINE_ROOT"' EXIT
+  run_tree "$here/build-windows" "${windows_targets[@]}" quorvane_tests --
+}
+
 validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
 report_skips() {
   [ -x "$validators/pluginval" ] || echo "test: no validators at $validators: the Validators.* tests are skipped"
+  [ -x "$validators/windows/pluginval.exe" ] || echo "test: no Windows validators at $validators/windows: the Windows.Validators.* tests are skipped"
   command -v ardour7-lua >/dev/null 2>&1 || echo "test: Ardour is not installed: the Ardour tests are skipped"
   command -v audacity >/dev/null 2>&1 || echo "test: Audacity is not installed: the Audacity test is skipped"
 }
@@ -55,7 +72,12 @@ case "${1:-}" in
     if [ -z "${1:-}" ]; then
       sanitize
       run_tree "$here/build-sanitize" quorvane_tests -- -L unit -E "FuzzReplay.layout"
+      windows
     fi
+    ;;
+  --windows)
+    report_skips
+    windows
     ;;
   --sanitize)
     sanitize
@@ -69,7 +91,7 @@ case "${1:-}" in
     run_tree "$here/build-tsan" quorvane_tests quorvane_host_tests -- -R "ThreadSafety|Realtime|HostContract|UpdateCheck|Editor"
     ;;
   *)
-    echo "usage: scripts/test.sh [--release|--sanitize|--tsan]" >&2
+    echo "usage: scripts/test.sh [--release|--sanitize|--tsan|--windows]" >&2
     exit 2
     ;;
 esac

@@ -6,7 +6,9 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#if ! JUCE_WINDOWS
 void internWindowManagerAtoms(); // tools/BareDisplay.cpp
+#endif
 
 int main (int argc, char** argv)
 {
@@ -16,8 +18,10 @@ int main (int argc, char** argv)
     if (! home.isValid())
         return 1;
 
+   #if ! JUCE_WINDOWS
     // Before the framework opens the display: editor tests open real windows on the bare test display.
     internWindowManagerAtoms();
+   #endif
 
     // The framework shuts down (and writes its settings) before the home folder goes.
     juce::ScopedJuceInitialiser_GUI juceInit;

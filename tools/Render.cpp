@@ -159,13 +159,13 @@ namespace
         juce::FileOutputStream stream (temp.getFile());
         if (! stream.openedOk())
             return failure (failed, "can't write " + target.getFullPathName() + ": "
-                                        + stream.getStatus().getErrorMessage());
+                                        + stream.getStatus().getErrorMessage().trim());
         if (! write (stream))
             return failure (failed, "can't write " + target.getFullPathName());
         stream.flush();
         if (stream.getStatus().failed())
             return failure (failed, "can't write " + target.getFullPathName() + ": "
-                                        + stream.getStatus().getErrorMessage());
+                                        + stream.getStatus().getErrorMessage().trim());
         return {};
     }
 

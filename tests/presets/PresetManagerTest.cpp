@@ -2,7 +2,9 @@
 
 #include "processor/StateXml.h"
 
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 using namespace quorvane;
 using presets::PresetManager;
@@ -140,7 +142,7 @@ TEST_F (PresetManagerTest, SaveKeepsEveryTypedNameInsideTheProductFolder)
     }
     juce::StringArray written;
     for (const auto& f : root.root.findChildFiles (juce::File::findFilesAndDirectories, true))
-        written.add (f.getRelativePathFrom (root.root));
+        written.add (f.getRelativePathFrom (root.root).replaceCharacter ('\\', '/'));
     written.sort (false);
     EXPECT_EQ (written.joinIntoString ("|"),
                "Harmonic Tremolo|Harmonic Tremolo/escape.quorvane-preset|Harmonic Tremolo/subdirx.quorvane-preset|"
@@ -177,12 +179,14 @@ TEST_F (PresetManagerTest, SaveFailuresReportAndKeepTheCurrentPreset)
     EXPECT_EQ (manager.save ("Busy").getErrorMessage(),
                "Couldn't save " + target.getFullPathName() + ". The folder may be read-only.");
 
+   #if ! JUCE_WINDOWS // Windows ignores a folder's read-only attribute
     if (geteuid() != 0) // root writes into read-only folders anyway
     {
         userFolder().setReadOnly (true);
         EXPECT_TRUE (manager.save ("Locked").failed());
         userFolder().setReadOnly (false);
     }
+   #endif
 
     EXPECT_EQ (manager.getCurrentName(), "Slow Pulse");
     EXPECT_EQ (manager.getCurrent().index, 2);
