@@ -104,12 +104,19 @@ int QuorvaneEffectsAudioProcessor::getCurrentProgram() { return reportedProgram(
 
 void QuorvaneEffectsAudioProcessor::setCurrentProgram (int index)
 {
-    if (index != reportedProgram())
-    {
-        const auto before = hostValues();
-        presetManager.loadFactory (index);
-        resendChangedValuesToHost (before);
-    }
+    if (reselectsRestoredPreset (index) || index == reportedProgram())
+        return;
+    presetManager.loadFactory (index);
+}
+
+// Hosts reopening a session restore the plug-in's state and also choose its last program again,
+// some before the state, some after it. Chosen after it, the program would replace the edits the
+// state holds with the preset's values. The state is the musician's last word: a request for the
+// preset it names, before any audio has run since, chooses nothing new. Once audio runs, choosing
+// that preset again reverts its edits as usual.
+bool QuorvaneEffectsAudioProcessor::reselectsRestoredPreset (int index)
+{
+    return index >= 0 && restoredPreset.exchange (-1) == index;
 }
 
 void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&) {}
@@ -127,13 +134,12 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
     if (xml == nullptr)
         return;
 
-    const auto before = hostValues();
     quorvane::state::loadXml (parameters, stateVersion, migrateSettings, *xml);
     publishRunningValues();
-    resendChangedValuesToHost (before);
 
     // After the values, so the preset's snapshot holds the restored ones.
     presetManager.restoreState (*xml);
+    restoredPreset.store (presetManager.getCurrent().index);
 }
 
 // The parameter tree compares a restored value with the last legal value it saw, not with the
@@ -198,50 +204,8 @@ void QuorvaneEffectsAudioProcessor::parameterChanged (const juce::String& parame
     triggerAsyncUpdate();
 }
 
-std::vector<float> QuorvaneEffectsAudioProcessor::hostValues() const
-{
-    std::vector<float> values;
-    for (auto* parameter : getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
-// A VST3 host calls programs and state restores on its own thread, which on Linux is not the
-// plug-in's message thread; the wrapper then passes the new values on only inside the next
-// processed block, where some hosts (the framework's own, and validators built on it) never read
-// them. Told again from the message thread, within a gesture, the host hears them as from the
-// editor. Only values that changed are told, so a host's own edits in flight are not overtaken.
-void QuorvaneEffectsAudioProcessor::resendChangedValuesToHost (const std::vector<float>& before)
-{
-    if (wrapperType != wrapperType_VST3 || juce::MessageManager::existsAndIsCurrentThread())
-        return;
-
-    const auto& all = getParameters();
-    uint32_t changed = 0;
-    for (int i = 0; i < all.size() && i < 32 && i < (int) before.size(); ++i)
-        if (all[i]->getValue() != before[(size_t) i])
-            changed |= 1u << i;
-
-    if (changed != 0)
-    {
-        resendMask.fetch_or (changed);
-        triggerAsyncUpdate();
-    }
-}
-
 void QuorvaneEffectsAudioProcessor::handleAsyncUpdate()
 {
-    const auto resend = resendMask.exchange (0);
-    const auto& all = getParameters();
-    for (int i = 0; i < all.size() && i < 32; ++i)
-    {
-        if ((resend & (1u << i)) == 0)
-            continue;
-        all[i]->beginChangeGesture();
-        all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
-        all[i]->endChangeGesture();
-    }
-
     const auto source = mirrorSource.exchange (0);
     if (source == 0)
         return;
@@ -338,6 +302,9 @@ void QuorvaneEffectsAudioProcessor::processBlockBypassed (juce::AudioBuffer<floa
 void QuorvaneEffectsAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
+
+    if (restoredPreset.load (std::memory_order_relaxed) >= 0)
+        restoredPreset.store (-1, std::memory_order_relaxed);
 
     const auto numIn = getTotalNumInputChannels();
     const auto numSamples = buffer.getNumSamples();

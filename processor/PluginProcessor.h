@@ -76,15 +76,16 @@ private:
     int reportedProgram();
 
     void publishRunningValues();
-    std::vector<float> hostValues() const;
-    void resendChangedValuesToHost (const std::vector<float>& before);
+    /** Whether a host's request for `index` only chooses again the preset a restored state names. */
+    bool reselectsRestoredPreset (int index);
     Transport gatherTransport();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     quorvane::dsp::Controls readControls() const noexcept;
 
     std::shared_ptr<quorvane::update::UpdateCheckHolder> updateCheckHolder;
     std::atomic<int> mirrorSource { 0 };
-    std::atomic<uint32_t> resendMask { 0 }; ///< parameters to tell the host again, by index
+    /** The factory preset the last restored state names, until audio runs; -1 for none. */
+    std::atomic<int> restoredPreset { -1 };
     std::map<juce::String, std::unique_ptr<std::atomic<float>>> fallbackValues;
 
     /** Raw value cells in the order of the parameter table; read by the audio thread. */
