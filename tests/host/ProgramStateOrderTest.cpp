@@ -195,24 +195,39 @@ TEST_P (ProgramStateOrder, ReopeningKeepsTheEditsSavedAfterAProgram)
 
 TEST_P (ProgramStateOrder, AHostProgramIsNotReportedAsAnEdit)
 {
-    auto plugin = load();
-    ASSERT_NE (plugin, nullptr);
-    quorvane::test::runBlocks (*plugin, 2);
+    // With the editor open the host's thread becomes the plug-in's message thread, where value
+    // changes used to be reported as edits at once.
+    for (const auto editorOpen : { false, true })
+    {
+        SCOPED_TRACE (editorOpen ? "editor open" : "editor closed");
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        if (editorOpen)
+        {
+            editor.reset (plugin->createEditor());
+            ASSERT_NE (editor, nullptr);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+        quorvane::test::runBlocks (*plugin, 4);
 
-    HostEars ears;
-    plugin->addListener (&ears);
-    selectProgram (*plugin, preset);
-    EXPECT_TRUE (settle (*plugin, [&] { return near (hostValues (*plugin), runningValues (*plugin))
-                                               && std::abs (runningValues (*plugin).at ("tremoloDepth") - 80.0f) < 0.01f; }))
-        << "host reads: " << describe (hostValues (*plugin)) << "\nruns:       " << describe (runningValues (*plugin));
-    plugin->removeListener (&ears);
+        HostEars ears;
+        plugin->addListener (&ears);
+        selectProgram (*plugin, preset);
+        EXPECT_TRUE (settle (*plugin, [&] { return near (hostValues (*plugin), runningValues (*plugin))
+                                                   && std::abs (runningValues (*plugin).at ("tremoloDepth") - 80.0f) < 0.01f; }))
+            << "host reads: " << describe (hostValues (*plugin)) << "\nruns:       " << describe (runningValues (*plugin));
+        plugin->removeListener (&ears);
 
-    EXPECT_EQ (ears.gestures.load(), 0);
-    const auto xml = quorvane::test::pluginStateXml (*plugin, isVst3());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("preset"), preset);
-    EXPECT_EQ (xml->getStringAttribute ("presetModified"), "0");
-    plugin->releaseResources();
+        EXPECT_EQ (ears.gestures.load(), 0);
+        const auto xml = quorvane::test::pluginStateXml (*plugin, isVst3());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("preset"), preset);
+        EXPECT_EQ (xml->getStringAttribute ("presetModified"), "0");
+        editor.reset();
+        plugin->releaseResources();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ProgramStateOrder,
