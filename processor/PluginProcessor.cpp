@@ -42,7 +42,6 @@ QuorvaneEffectsAudioProcessor::~QuorvaneEffectsAudioProcessor()
     mirrorTimer.stopTimer();
     parameters.removeParameterListener (ids::tremoloOn, this);
     parameters.removeParameterListener (ids::masterBypass, this);
-    cancelPendingUpdate();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuorvaneEffectsAudioProcessor::createParameterLayout()
@@ -103,12 +102,19 @@ int QuorvaneEffectsAudioProcessor::getCurrentProgram() { return reportedProgram(
 
 void QuorvaneEffectsAudioProcessor::setCurrentProgram (int index)
 {
-    if (index != reportedProgram())
-    {
-        const auto before = hostValues();
-        presetManager.loadFactory (index);
-        resendChangedValuesToHost (before);
-    }
+    if (reselectsRestoredPreset (index) || index == reportedProgram())
+        return;
+    presetManager.loadFactory (index);
+}
+
+// Hosts reopening a session restore the plug-in's state and also choose its last program again,
+// some before the state, some after it. Chosen after it, the program would replace the edits the
+// state holds with the preset's values. The state is the musician's last word: a request for the
+// preset it names, before any audio has run since, chooses nothing new. Once audio runs, choosing
+// that preset again reverts its edits as usual.
+bool QuorvaneEffectsAudioProcessor::reselectsRestoredPreset (int index)
+{
+    return index >= 0 && restoredPreset.exchange (-1) == index;
 }
 
 void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&) {}
@@ -126,13 +132,15 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
     if (xml == nullptr)
         return;
 
-    const auto before = hostValues();
     quorvane::state::loadXml (parameters, stateVersion, migrateSettings, *xml);
     publishRunningValues();
-    resendChangedValuesToHost (before);
 
     // After the values, so the preset's snapshot holds the restored ones.
     presetManager.restoreState (*xml);
+
+    // An LV2 host carries a preset's values in its ports and never chooses the program again when
+    // it reopens a session, so every program it asks for is the musician's.
+    restoredPreset.store (wrapperType == wrapperType_LV2 ? -1 : presetManager.getCurrent().index);
 }
 
 // The parameter tree compares a restored value with the last legal value it saw, not with the
@@ -197,51 +205,6 @@ bool QuorvaneEffectsAudioProcessor::isBusesLayoutSupported (const BusesLayout& l
 void QuorvaneEffectsAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     mirrorSource.store (parameterID == ids::masterBypass ? 2 : 1);
-}
-
-std::vector<float> QuorvaneEffectsAudioProcessor::hostValues() const
-{
-    std::vector<float> values;
-    for (auto* parameter : getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
-// A VST3 host calls programs and state restores on its own thread, which on Linux is not the
-// plug-in's message thread; the wrapper then passes the new values on only inside the next
-// processed block, where some hosts (the framework's own, and validators built on it) never read
-// them. Told again from the message thread, within a gesture, the host hears them as from the
-// editor. Only values that changed are told, so a host's own edits in flight are not overtaken.
-void QuorvaneEffectsAudioProcessor::resendChangedValuesToHost (const std::vector<float>& before)
-{
-    if (wrapperType != wrapperType_VST3 || juce::MessageManager::existsAndIsCurrentThread())
-        return;
-
-    const auto& all = getParameters();
-    uint32_t changed = 0;
-    for (int i = 0; i < all.size() && i < 32 && i < (int) before.size(); ++i)
-        if (all[i]->getValue() != before[(size_t) i])
-            changed |= 1u << i;
-
-    if (changed != 0)
-    {
-        resendMask.fetch_or (changed);
-        triggerAsyncUpdate();
-    }
-}
-
-void QuorvaneEffectsAudioProcessor::handleAsyncUpdate()
-{
-    const auto resend = resendMask.exchange (0);
-    const auto& all = getParameters();
-    for (int i = 0; i < all.size() && i < 32; ++i)
-    {
-        if ((resend & (1u << i)) == 0)
-            continue;
-        all[i]->beginChangeGesture();
-        all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
-        all[i]->endChangeGesture();
-    }
 }
 
 void QuorvaneEffectsAudioProcessor::mirrorInAndPower()
@@ -342,6 +305,9 @@ void QuorvaneEffectsAudioProcessor::processBlockBypassed (juce::AudioBuffer<floa
 void QuorvaneEffectsAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
+
+    if (restoredPreset.load (std::memory_order_relaxed) >= 0)
+        restoredPreset.store (-1, std::memory_order_relaxed);
 
     const auto numIn = getTotalNumInputChannels();
     const auto numSamples = buffer.getNumSamples();

@@ -17,8 +17,7 @@ class UpdateCheckHolder;
 }
 
 class QuorvaneEffectsAudioProcessor : public juce::AudioProcessor,
-                                      public juce::AudioProcessorValueTreeState::Listener,
-                                      public juce::AsyncUpdater
+                                      public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using Transport = quorvane::dsp::Transport;
@@ -53,7 +52,6 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
 
     /** Sets the switch of the IN/POWER pair that did not change last to the opposite of the one
         that did, when a change is pending. Message thread: the processor's own timer calls it
@@ -84,15 +82,16 @@ private:
     int reportedProgram();
 
     void publishRunningValues();
-    std::vector<float> hostValues() const;
-    void resendChangedValuesToHost (const std::vector<float>& before);
+    /** Whether a host's request for `index` only chooses again the preset a restored state names. */
+    bool reselectsRestoredPreset (int index);
     Transport gatherTransport();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     quorvane::dsp::Controls readControls() const noexcept;
 
     std::shared_ptr<quorvane::update::UpdateCheckHolder> updateCheckHolder;
     std::atomic<int> mirrorSource { 0 };
-    std::atomic<uint32_t> resendMask { 0 }; ///< parameters to tell the host again, by index
+    /** The factory preset the last restored state names, until audio runs; -1 for none. */
+    std::atomic<int> restoredPreset { -1 };
     std::map<juce::String, std::unique_ptr<std::atomic<float>>> fallbackValues;
 
     /** Raw value cells in the order of the parameter table; read by the audio thread. */

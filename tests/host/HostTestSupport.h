@@ -51,28 +51,43 @@ inline void runBlocks (juce::AudioPluginInstance& p, int blocks)
     }
 }
 
+/** The plug-in's own state element inside bytes that a host's format wraps around it: our
+    block starts with its magic number wherever the wrapper puts it. */
+inline std::unique_ptr<juce::XmlElement> stateXmlIn (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t i = 0; i + 8 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, "VC2!", 4) == 0)
+            return juce::AudioProcessor::getXmlFromBinary (data + i, (int) (bytes.getSize() - i));
+    return {};
+}
+
+/** Our state element in an LV2 state in Turtle, which holds our block as a quoted string under
+    ":StateString". */
+inline std::unique_ptr<juce::XmlElement> stateXmlInLv2Turtle (const juce::String& turtle)
+{
+    const auto literal = turtle.fromFirstOccurrenceOf (":StateString>", false, false)
+                             .fromFirstOccurrenceOf ("\"", false, false)
+                             .trimCharactersAtStart ("\"");
+    juce::MemoryBlock inner;
+    inner.fromBase64Encoding (literal.upToFirstOccurrenceOf ("\"", false, false));
+    return stateXmlIn (inner);
+}
+
 /** The plug-in's own state element, dug out of whatever the host's format wraps it in. */
 inline std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p, bool vst3)
 {
-    juce::MemoryBlock host, inner;
+    juce::MemoryBlock host;
     p.getStateInformation (host);
-    if (vst3)
-    {
-        const auto wrapper = juce::AudioProcessor::getXmlFromBinary (host.getData(), (int) host.getSize());
-        auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr)
-            return {};
-        inner.fromBase64Encoding (component->getAllSubText().trim());
-    }
-    else
-    {
-        // The LV2 state is Turtle text holding our block as a quoted string under ":StateString".
-        const auto literal = host.toString()
-                                 .fromFirstOccurrenceOf (":StateString>", false, false)
-                                 .fromFirstOccurrenceOf ("\"", false, false)
-                                 .trimCharactersAtStart ("\"");
-        inner.fromBase64Encoding (literal.upToFirstOccurrenceOf ("\"", false, false));
-    }
-    return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+    if (! vst3)
+        return stateXmlInLv2Turtle (host.toString());
+
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (host.getData(), (int) host.getSize());
+    auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock inner;
+    inner.fromBase64Encoding (component->getAllSubText().trim());
+    return stateXmlIn (inner);
 }
 } // namespace quorvane::test

@@ -147,7 +147,6 @@ TEST (Processor, InAndPowerMirrorEachOther)
     // Automation on another thread only records the change; the processor's timer mirrors it on
     // the message thread.
     std::thread ([&] { setPlain (processor, "tremoloOn", 0.0f); }).join();
-    EXPECT_FALSE (processor.isUpdatePending());
     EXPECT_TRUE (test::pumpUntil ([&] { return plain (processor, "masterBypass") == 1.0f; }));
     EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), 0.0f);
 }

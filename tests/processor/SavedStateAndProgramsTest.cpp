@@ -308,3 +308,42 @@ TEST (Programs, UserPresetsReportProgramZeroAndChangesTellTheHost)
     EXPECT_EQ (listener.others, 0);
     processor.removeListener (&listener);
 }
+
+TEST (Programs, ARestoredPresetChosenAgainBeforeAudioKeepsItsEdits)
+{
+    QuorvaneEffectsAudioProcessor source;
+    source.setCurrentProgram (6);
+    setPlain (source, "tremoloDepth", 41.0f);
+    const auto saved = savedXml (source);
+
+    const auto process = [] (QuorvaneEffectsAudioProcessor& p)
+    {
+        p.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    };
+
+    // A host reopening the session chooses the preset again after the state: the edit stays.
+    QuorvaneEffectsAudioProcessor processor;
+    restore (processor, *saved);
+    processor.setCurrentProgram (6);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 41.0f);
+    EXPECT_TRUE (processor.presetManager.isModified());
+
+    // Only once: asked again, the preset reverts its edits as any host choice does.
+    processor.setCurrentProgram (6);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 80.0f);
+
+    // Once audio has run, choosing it is the musician's choice.
+    restore (processor, *saved);
+    process (processor);
+    processor.setCurrentProgram (6);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 80.0f);
+
+    // Another program after a restore is always loaded.
+    restore (processor, *saved);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Fast Shimmer");
+}
