@@ -81,7 +81,7 @@ case "${1:-}" in
     ;;
   --sanitize)
     sanitize
-    run_tree "$here/build-sanitize" quorvane_tests quorvane_host_tests -- -E "Validators|Ardour|FuzzReplay.layout|HostedBinaries"
+    run_tree "$here/build-sanitize" quorvane_tests quorvane_host_tests -- -E "Validators|Ardour|Audacity|FuzzReplay.layout|HostedBinaries"
     ;;
   --tsan)
     sanitizer_args "-fsanitize=thread"
