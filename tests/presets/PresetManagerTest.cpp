@@ -330,11 +330,11 @@ TEST_F (PresetManagerTest, HostileStoredVersionsRunOnlyTheStepsThatExist)
         {
             setPlain (processor, "tremoloNote", 5.0f);
             setPlain (processor, "tremoloDepth", 60.0f);
-            PresetManager manager (processor.parameters, 13, counting, product, { product, "Quorvane Reverb" }, {});
+            PresetManager counted (processor.parameters, 13, counting, product, { product, "Quorvane Reverb" }, {});
             const auto file = root.write (fileProduct, "Hostile.quorvane-preset",
                                           presetText (fileProduct, parameters (c.version)));
             steps = 0;
-            ASSERT_TRUE (manager.loadFile (file)) << fileProduct;
+            ASSERT_TRUE (counted.loadFile (file)) << fileProduct;
             EXPECT_EQ (steps, c.steps) << fileProduct;
             EXPECT_FLOAT_EQ (plain (processor, "tremoloNote"), expectedNote) << fileProduct;
             EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 30.0f) << fileProduct;
