@@ -6,7 +6,7 @@
 
 #include "dsp/BiquadSection.h"
 #include "dsp/InstructionSet.h"
-#include "processor/Parameters.h"
+#include "state/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "processor/Parameters.h"
+#include "state/Parameters.h"
 #include "resources/BinaryData.h"
 
 #include <cmath>
@@ -503,4 +503,9 @@ ChromeSwitch* QuorvaneEffectsAudioProcessorEditor::findSwitch (const juce::Strin
         if (lever->getTitle() == param)
             return lever.get();
     return nullptr;
+}
+
+juce::AudioProcessorEditor* createFaceplateEditor (QuorvaneEffectsAudioProcessor& processor)
+{
+    return new QuorvaneEffectsAudioProcessorEditor (processor);
 }

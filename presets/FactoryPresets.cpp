@@ -1,5 +1,7 @@
 #include "presets/FactoryPresets.h"
 
+#include "state/ParameterIds.h"
+
 namespace quorvane::presets
 {
 void setWithGesture (juce::AudioProcessorParameter& parameter, float normalisedTarget)
@@ -21,33 +23,33 @@ std::vector<presets::FactoryPreset> tremoloPresets()
     // Speeds are positions on the speed scale (0..8), notes are choice indexes.
     return {
         { "Default", {}, {}, {} },
-        { "Swirl Tremolo", { { "tremoloOn", 1.0f }, { "tremoloSpeed", 4.5f }, { "tremoloDepth", 70.0f } }, {}, {} },
-        { "Slow Pulse", { { "tremoloOn", 1.0f }, { "tremoloSpeed", 2.0f }, { "tremoloDepth", 50.0f } }, {}, {} },
-        { "Fast Shimmer", { { "tremoloOn", 1.0f }, { "tremoloSpeed", 7.0f }, { "tremoloDepth", 40.0f } }, {}, {} },
-        { "Subtle Movement", { { "tremoloOn", 1.0f }, { "tremoloSpeed", 3.0f }, { "tremoloDepth", 25.0f } }, {}, {} },
-        { "Deep Swell", { { "tremoloOn", 1.0f }, { "tremoloSpeed", 1.0f }, { "tremoloDepth", 90.0f } }, {}, {} },
+        { "Swirl Tremolo", { { params::tremoloOn, 1.0f }, { params::tremoloSpeed, 4.5f }, { params::tremoloDepth, 70.0f } }, {}, {} },
+        { "Slow Pulse", { { params::tremoloOn, 1.0f }, { params::tremoloSpeed, 2.0f }, { params::tremoloDepth, 50.0f } }, {}, {} },
+        { "Fast Shimmer", { { params::tremoloOn, 1.0f }, { params::tremoloSpeed, 7.0f }, { params::tremoloDepth, 40.0f } }, {}, {} },
+        { "Subtle Movement", { { params::tremoloOn, 1.0f }, { params::tremoloSpeed, 3.0f }, { params::tremoloDepth, 25.0f } }, {}, {} },
+        { "Deep Swell", { { params::tremoloOn, 1.0f }, { params::tremoloSpeed, 1.0f }, { params::tremoloDepth, 90.0f } }, {}, {} },
         { "Quarter Pulse",
-          { { "tremoloOn", 1.0f }, { "tremoloSync", 1.0f }, { "tremoloNote", 5.0f }, { "tremoloDepth", 80.0f } },
+          { { params::tremoloOn, 1.0f }, { params::tremoloSync, 1.0f }, { params::tremoloNote, 5.0f }, { params::tremoloDepth, 80.0f } },
           {},
           {} },
         { "Eighth Chop",
-          { { "tremoloOn", 1.0f }, { "tremoloSync", 1.0f }, { "tremoloNote", 2.0f }, { "tremoloDepth", 100.0f } },
+          { { params::tremoloOn, 1.0f }, { params::tremoloSync, 1.0f }, { params::tremoloNote, 2.0f }, { params::tremoloDepth, 100.0f } },
           {},
           {} },
         { "Triplet Throb",
-          { { "tremoloOn", 1.0f }, { "tremoloSync", 1.0f }, { "tremoloNote", 1.0f }, { "tremoloDepth", 70.0f } },
+          { { params::tremoloOn, 1.0f }, { params::tremoloSync, 1.0f }, { params::tremoloNote, 1.0f }, { params::tremoloDepth, 70.0f } },
           {},
           {} },
         { "Stereo Swirl",
-          { { "tremoloOn", 1.0f }, { "tremoloSpeed", 3.5f }, { "tremoloDepth", 65.0f }, { "tremoloStereo", 100.0f } },
+          { { params::tremoloOn, 1.0f }, { params::tremoloSpeed, 3.5f }, { params::tremoloDepth, 65.0f }, { params::tremoloStereo, 100.0f } },
           {},
           {} },
         { "Square Chop",
-          { { "tremoloOn", 1.0f },
-            { "tremoloSync", 1.0f },
-            { "tremoloNote", 2.0f },
-            { "tremoloDepth", 90.0f },
-            { "tremoloShape", 85.0f } },
+          { { params::tremoloOn, 1.0f },
+            { params::tremoloSync, 1.0f },
+            { params::tremoloNote, 2.0f },
+            { params::tremoloDepth, 90.0f },
+            { params::tremoloShape, 85.0f } },
           {},
           {} },
     };

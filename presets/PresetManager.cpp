@@ -1,13 +1,14 @@
 #include "presets/PresetManager.h"
 
-#include "processor/StateXml.h"
+#include "state/ParameterIds.h"
+#include "state/StateXml.h"
 
 namespace quorvane::presets
 {
 namespace
 {
-    constexpr const char* bypassId = "masterBypass";
-    constexpr const char* inId = "tremoloOn";
+    constexpr const char* bypassId = params::masterBypass;
+    constexpr const char* inId = params::tremoloOn;
     constexpr const char* rootTag = "QuorvanePreset";
 
     /** IN and POWER (the host's bypass and its mirror) switch the effect, not the sound: a preset

@@ -1,8 +1,7 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
-#include "processor/Parameters.h"
-#include "processor/StateXml.h"
+#include "state/Parameters.h"
+#include "state/StateXml.h"
 #include "update/UpdateCheckHolder.h"
 
 namespace ids = quorvane::params;
@@ -77,7 +76,7 @@ bool QuorvaneEffectsAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* QuorvaneEffectsAudioProcessor::createEditor()
 {
-    return new QuorvaneEffectsAudioProcessorEditor (*this);
+    return createFaceplateEditor (*this);
 }
 
 int QuorvaneEffectsAudioProcessor::getNumPrograms()

@@ -5,7 +5,7 @@
 #include "dsp/Controls.h"
 #include "dsp/TremoloChain.h"
 #include "presets/PresetManager.h"
-#include "processor/Parameters.h"
+#include "state/Parameters.h"
 #include "update/UpdateCheckHolder.h"
 
 #include <array>
@@ -111,3 +111,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEffectsAudioProcessor)
 };
+
+/** The faceplate, made where the editor's code lives: the processor sees no editor header. */
+juce::AudioProcessorEditor* createFaceplateEditor (QuorvaneEffectsAudioProcessor& processor);

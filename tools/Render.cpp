@@ -1,7 +1,7 @@
 #include "tools/Render.h"
 
 #include "presets/FactoryPresets.h"
-#include "processor/Parameters.h"
+#include "state/Parameters.h"
 
 #include <cerrno>
 #include <cmath>

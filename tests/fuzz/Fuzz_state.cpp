@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "processor/PluginProcessor.h"
-#include "processor/StateXml.h"
+#include "state/StateXml.h"
 
 namespace
 {

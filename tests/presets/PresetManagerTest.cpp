@@ -1,6 +1,6 @@
 #include "PresetTestSupport.h"
 
-#include "processor/StateXml.h"
+#include "state/StateXml.h"
 
 #if ! JUCE_WINDOWS
  #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "TestSupport.h"
 
-#include "processor/Parameters.h"
+#include "state/Parameters.h"
 
 #include <random>
 

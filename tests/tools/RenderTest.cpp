@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "processor/Parameters.h"
+#include "state/Parameters.h"
 #include "tools/Render.h"
 
 #include <random>

@@ -1,4 +1,4 @@
-#include "processor/StateXml.h"
+#include "state/StateXml.h"
 
 #include "common/LeadingInteger.h"
 

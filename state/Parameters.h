@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "dsp/Controls.h"
+#include "state/ParameterIds.h"
 
 #include <array>
 #include <optional>
@@ -78,50 +79,27 @@ namespace rows
     }
 } // namespace rows
 
-/** The parameters in host order, index 0 first: the one place that names them. Hosts keep
+/** The parameters in host order, index 0 first: the one place that describes them. Hosts keep
     identifiers, order, ranges and defaults in projects, and states and presets carry the
     identifiers, so none of them changes without a migration. */
 inline constexpr std::array<Parameter, 12> table { {
-    rows::toggle ("tremoloOn", "Tremolo", true, &dsp::Controls::tremoloOn),
-    rows::number ("tremoloSpeed", "Tremolo Speed", 0.0f, 8.0f, 0.0f, 4.0f, "", &dsp::Controls::tremoloSpeed,
+    rows::toggle (tremoloOn, "Tremolo", true, &dsp::Controls::tremoloOn),
+    rows::number (tremoloSpeed, "Tremolo Speed", 0.0f, 8.0f, 0.0f, 4.0f, "", &dsp::Controls::tremoloSpeed,
                   speedText, speedFromText),
-    rows::note ("tremoloNote", "Tremolo Note", 2, &dsp::Controls::tremoloNote),
-    rows::toggle ("tremoloSync", "Tremolo Sync", false, &dsp::Controls::tremoloSync),
-    rows::number ("tremoloDepth", "Tremolo Depth", 0.0f, 100.0f, 1.0f, 60.0f, "%", &dsp::Controls::tremoloDepth),
-    rows::number ("tremoloShape", "Tremolo Shape", 0.0f, 100.0f, 1.0f, 0.0f, "", &dsp::Controls::tremoloShape,
+    rows::note (tremoloNote, "Tremolo Note", 2, &dsp::Controls::tremoloNote),
+    rows::toggle (tremoloSync, "Tremolo Sync", false, &dsp::Controls::tremoloSync),
+    rows::number (tremoloDepth, "Tremolo Depth", 0.0f, 100.0f, 1.0f, 60.0f, "%", &dsp::Controls::tremoloDepth),
+    rows::number (tremoloShape, "Tremolo Shape", 0.0f, 100.0f, 1.0f, 0.0f, "", &dsp::Controls::tremoloShape,
                   shapeText, shapeFromText),
-    rows::number ("tremoloStereo", "Tremolo Stereo", 0.0f, 100.0f, 1.0f, 0.0f, "%", &dsp::Controls::tremoloStereo),
-    rows::number ("tremoloBalance", "Tremolo Balance", -100.0f, 100.0f, 1.0f, 0.0f, "",
+    rows::number (tremoloStereo, "Tremolo Stereo", 0.0f, 100.0f, 1.0f, 0.0f, "%", &dsp::Controls::tremoloStereo),
+    rows::number (tremoloBalance, "Tremolo Balance", -100.0f, 100.0f, 1.0f, 0.0f, "",
                   &dsp::Controls::tremoloBalance, balanceText, balanceFromText),
-    rows::number ("tremoloDrive", "Tremolo Drive", 0.0f, 100.0f, 1.0f, 0.0f, "%", &dsp::Controls::tremoloDrive),
-    rows::number ("tremoloCrossover", "Tremolo Crossover", 200.0f, 2000.0f, 1.0f, 900.0f, "Hz",
+    rows::number (tremoloDrive, "Tremolo Drive", 0.0f, 100.0f, 1.0f, 0.0f, "%", &dsp::Controls::tremoloDrive),
+    rows::number (tremoloCrossover, "Tremolo Crossover", 200.0f, 2000.0f, 1.0f, 900.0f, "Hz",
                   &dsp::Controls::tremoloCrossover, crossoverText, crossoverFromText, crossoverRange),
-    rows::number ("outputGain", "Output", -12.0f, 12.0f, 0.1f, 0.0f, "dB", &dsp::Controls::outputGain),
-    rows::toggle ("masterBypass", "Bypass", false, &dsp::Controls::masterBypass),
+    rows::number (outputGain, "Output", -12.0f, 12.0f, 0.1f, 0.0f, "dB", &dsp::Controls::outputGain),
+    rows::toggle (masterBypass, "Bypass", false, &dsp::Controls::masterBypass),
 } };
-
-/** The row of the parameter that feeds `control`. */
-constexpr size_t indexOf (float dsp::Controls::*control)
-{
-    size_t i = 0;
-    while (table[i].control != control) // runs off the table, so does not compile, for a field without a row
-        ++i;
-    return i;
-}
-
-// The identifiers by name, for code that refers to one parameter.
-inline constexpr const char* tremoloOn = table[indexOf (&dsp::Controls::tremoloOn)].id;
-inline constexpr const char* tremoloSpeed = table[indexOf (&dsp::Controls::tremoloSpeed)].id;
-inline constexpr const char* tremoloNote = table[indexOf (&dsp::Controls::tremoloNote)].id;
-inline constexpr const char* tremoloSync = table[indexOf (&dsp::Controls::tremoloSync)].id;
-inline constexpr const char* tremoloDepth = table[indexOf (&dsp::Controls::tremoloDepth)].id;
-inline constexpr const char* tremoloShape = table[indexOf (&dsp::Controls::tremoloShape)].id;
-inline constexpr const char* tremoloStereo = table[indexOf (&dsp::Controls::tremoloStereo)].id;
-inline constexpr const char* tremoloBalance = table[indexOf (&dsp::Controls::tremoloBalance)].id;
-inline constexpr const char* tremoloDrive = table[indexOf (&dsp::Controls::tremoloDrive)].id;
-inline constexpr const char* tremoloCrossover = table[indexOf (&dsp::Controls::tremoloCrossover)].id;
-inline constexpr const char* outputGain = table[indexOf (&dsp::Controls::outputGain)].id;
-inline constexpr const char* masterBypass = table[indexOf (&dsp::Controls::masterBypass)].id;
 
 /** The table's parameters, in its order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();

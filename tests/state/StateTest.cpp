@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "processor/StateXml.h"
+#include "state/StateXml.h"
 
 #include <limits>
 

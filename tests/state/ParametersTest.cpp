@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "processor/Parameters.h"
+#include "state/Parameters.h"
 
 using namespace quorvane;
 using test::param;
