@@ -352,23 +352,10 @@ struct ChainKernels
     {
         c.walkSubBlocks (ch, nch, n);
     }
-    QUORVANE_AVX512 static void runAvx512 (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
-    {
-        c.runTremoloBody (ch, nch, n, in0, in1);
-    }
-    QUORVANE_AVX2 static void runAvx2 (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
-    {
-        c.runTremoloBody (ch, nch, n, in0, in1);
-    }
 #endif
     __attribute__ ((flatten)) static void walkBaseline (TremoloChain& c, float* const* ch, int nch, int n) noexcept
     {
         c.walkSubBlocks (ch, nch, n);
-    }
-    __attribute__ ((flatten)) static void runBaseline (TremoloChain& c, float* const* ch, int nch, int n, float in0,
-                                                      float in1) noexcept
-    {
-        c.runTremoloBody (ch, nch, n, in0, in1);
     }
 
     static void walk (TremoloChain& c, float* const* ch, int nch, int n) noexcept
@@ -386,32 +373,24 @@ struct ChainKernels
         }
         walkBaseline (c, ch, nch, n);
     }
-
-    static void run (TremoloChain& c, float* const* ch, int nch, int n, float in0, float in1) noexcept
-    {
-        switch (getInstructionSet())
-        {
-#if QUORVANE_DISPATCH
-            case InstructionSet::avx512: return runAvx512 (c, ch, nch, n, in0, in1);
-            case InstructionSet::avx2: return runAvx2 (c, ch, nch, n, in0, in1);
-#else
-            case InstructionSet::avx512:
-            case InstructionSet::avx2:
-#endif
-            case InstructionSet::baseline: break;
-        }
-        runBaseline (c, ch, nch, n, in0, in1);
-    }
 };
 
 void TremoloChain::process (float* const* channels, int numChannels, int numSamples, const Controls& controls,
                             const Transport& transport) noexcept
 {
+    if (std::min (numChannels, chainChannels) <= 0 || ! chainPrepared)
+        return;
+
+    updateTargets (controls, transport, false);
+    run (channels, numChannels, numSamples);
+}
+
+void TremoloChain::run (float* const* channels, int numChannels, int numSamples) noexcept
+{
     const auto nch = std::min (numChannels, chainChannels);
     if (nch <= 0 || ! chainPrepared)
         return;
 
-    updateTargets (controls, transport, false);
     ChainKernels::walk (*this, channels, nch, numSamples);
 }
 
@@ -563,11 +542,6 @@ void TremoloChain::idleTremolo (int count) noexcept
         clearBandStates();
         bandStatesCleared = true;
     }
-}
-
-void TremoloChain::runTremolo (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept
-{
-    ChainKernels::run (*this, channels, numChannels, count, inStart, inEnd);
 }
 
 QUORVANE_INLINE void TremoloChain::runTremoloBody (float* const* channels, int numChannels, int count, float inStart,

@@ -83,13 +83,11 @@ public:
     void process (float* const* channels, int numChannels, int numSamples, const Controls& controls,
                   const Transport& transport) noexcept;
 
-    void updateTargets (const Controls& controls, const Transport& transport, bool immediate) noexcept;
+    /** What process() does once the targets are refreshed: the same in-place run, with the
+        targets, ramps and LFO left as they stand. */
+    void run (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    // Stages, called per sub-block by process(); public so tests can drive them sample-exactly.
-    void resetTremolo() noexcept;
-    void runTremolo (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept;
-    void idleTremolo (int count) noexcept;
-    void clearTremolo() noexcept;
+    void updateTargets (const Controls& controls, const Transport& transport, bool immediate) noexcept;
 
     double getSampleRate() const noexcept { return chainSampleRate; }
     int getChannels() const noexcept { return chainChannels; }
@@ -113,6 +111,9 @@ public:
 private:
     friend struct ChainKernels; // the per-sample loops, built once per instruction set
 
+    void resetTremolo() noexcept;
+    void idleTremolo (int count) noexcept;
+    void clearTremolo() noexcept;
     void walkSubBlocks (float* const* channels, int numChannels, int numSamples) noexcept;
     void runTremoloBody (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept;
     void advanceLfo (double* phases, int count) noexcept;

@@ -68,9 +68,6 @@ public:
         `fallback` for identifiers this product does not register. Message thread, construction. */
     std::atomic<float>* rawValueFor (const juce::String& id, float fallback);
 
-    /** The signal chain, for tests and tools that inspect it. */
-    const quorvane::dsp::TremoloChain& getChain() const noexcept { return chain; }
-
     /** The process's update check, shared by every instance; null when there is none. */
     quorvane::update::UpdateCheck* getUpdateCheck() const noexcept { return updateCheckHolder != nullptr ? updateCheckHolder->getCheck() : nullptr; }
 

@@ -1,10 +1,6 @@
 #include "tools/MessageLoop.h"
 
-namespace juce
-{
-// The framework's own message dispatch (its platform messaging); its modal loops are built on it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "tools/FrameworkInternals.h"
 
 namespace quorvane::hosting
 {

@@ -1,7 +1,8 @@
 // The framework's VST3 and LV2 hosting, compiled once for the tools and the host-level tests. The
 // plug-in's shared code is built without hosting, so the shipped binaries carry none of it. This
-// unit repeats the framework's own preamble for its hosting sources; the target defines
-// JUCE_PLUGINHOST_VST3 and JUCE_PLUGINHOST_LV2.
+// unit stands in for the framework's module unit: the switches and system headers its hosting
+// sources need come first, then what it defines for them (tools/FrameworkInternals.h); the target
+// defines JUCE_PLUGINHOST_VST3 and JUCE_PLUGINHOST_LV2.
 #if ! (JUCE_PLUGINHOST_VST3 && JUCE_PLUGINHOST_LV2)
  #error "the hosting target defines JUCE_PLUGINHOST_VST3 and JUCE_PLUGINHOST_LV2"
 #endif
@@ -17,29 +18,7 @@
 #include <sys/utsname.h>
 #undef KeyPress
 
-namespace juce
-{
-// As the framework's module unit defines it for its hosting code.
-template <typename Callback>
-void callOnMessageThread (Callback&& callback)
-{
-    if (MessageManager::getInstance()->existsAndIsLockedByCurrentThread())
-    {
-        callback();
-        return;
-    }
-
-    WaitableEvent completionEvent;
-
-    MessageManager::callAsync ([&callback, &completionEvent]
-                               {
-                                   callback();
-                                   completionEvent.signal();
-                               });
-
-    completionEvent.wait();
-}
-} // namespace juce
+#include "tools/FrameworkInternals.h"
 
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
 #include <juce_audio_processors/format_types/juce_VST3PluginFormat.cpp>

@@ -28,18 +28,13 @@ void freezeLfo (TremoloChain& chain, double phase)
     chain.lfoPhase = phase;
 }
 
-/** Runs one sub-block at a time without refreshing the targets, so frozen state stays frozen. */
+/** Runs without refreshing the targets, so frozen state stays frozen. */
 void runFrozen (TremoloChain& chain, std::vector<Signal>& channels)
 {
-    const auto n = (int) channels[0].size();
     float* ptrs[2] {};
-    for (int start = 0; start < n; start += 32)
-    {
-        const auto count = std::min (32, n - start);
-        for (size_t k = 0; k < channels.size(); ++k)
-            ptrs[k] = channels[k].data() + start;
-        chain.runTremolo (ptrs, (int) channels.size(), count, 1.0f, 1.0f);
-    }
+    for (size_t k = 0; k < channels.size(); ++k)
+        ptrs[k] = channels[k].data();
+    chain.run (ptrs, (int) channels.size(), (int) channels[0].size());
 }
 
 double bandLevel (double hz, float depth, float balance, double phase, int channel = 0, float width = 0.0f)
