@@ -10,6 +10,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$here/scripts/setup.sh"
+# The product's code is laid out by .clang-format before anything is built.
+"$here/scripts/format.sh" --check
 
 # sanitizer_args "<flags>": a RelWithDebInfo tree with every compile and link instrumented (the
 # thread sanitizer needs the framework's locks and atomics instrumented too).
