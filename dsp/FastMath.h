@@ -13,10 +13,30 @@
 
 namespace quorvane::dsp::fast
 {
-inline float bitsToFloat (std::uint32_t b) noexcept { float f; std::memcpy (&f, &b, sizeof f); return f; }
-inline std::uint32_t floatToBits (float f) noexcept { std::uint32_t b; std::memcpy (&b, &f, sizeof b); return b; }
-inline double bitsToDouble (std::uint64_t b) noexcept { double d; std::memcpy (&d, &b, sizeof d); return d; }
-inline std::uint64_t doubleToBits (double d) noexcept { std::uint64_t b; std::memcpy (&b, &d, sizeof b); return b; }
+inline float bitsToFloat (std::uint32_t b) noexcept
+{
+    float f;
+    std::memcpy (&f, &b, sizeof f);
+    return f;
+}
+inline std::uint32_t floatToBits (float f) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &f, sizeof b);
+    return b;
+}
+inline double bitsToDouble (std::uint64_t b) noexcept
+{
+    double d;
+    std::memcpy (&d, &b, sizeof d);
+    return d;
+}
+inline std::uint64_t doubleToBits (double d) noexcept
+{
+    std::uint64_t b;
+    std::memcpy (&b, &d, sizeof b);
+    return b;
+}
 
 inline float absf (float x) noexcept { return bitsToFloat (floatToBits (x) & 0x7fffffffu); }
 /** |x| with the sign of s. */
@@ -28,7 +48,7 @@ inline float withSign (float x, float s) noexcept
 /** sin (2π × cycles) for |cycles| < 2^50; absolute error below 1e-11 (Taylor to degree 15 on ±π/2). */
 inline double sinCycles (double cycles) noexcept
 {
-    constexpr double roundMagic = 6755399441055744.0; // 1.5 × 2^52: adding it rounds to an integer
+    constexpr double roundMagic = 6755399441055744.0;       // 1.5 × 2^52: adding it rounds to an integer
     auto t = cycles - ((cycles + roundMagic) - roundMagic); // -0.5 .. 0.5, exact
     const auto half = t < 0.0 ? -0.5 : 0.5;
     t = (t > 0.25 || t < -0.25) ? half - t : t; // sin (π - θ) = sin θ; now -0.25 .. 0.25, exact
@@ -137,7 +157,7 @@ inline double exp (double x) noexcept
     const auto shifted = x * 1.4426950408889634074 + roundMagic;
     const auto k = shifted - roundMagic;
     const auto r = (x - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10; // |r| ≤ ln2 / 2
-    auto p = 1.0 / 362880.0; // Taylor to degree 9
+    auto p = 1.0 / 362880.0;                                                              // Taylor to degree 9
     p = p * r + 1.0 / 40320.0;
     p = p * r + 1.0 / 5040.0;
     p = p * r + 1.0 / 720.0;

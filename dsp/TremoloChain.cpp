@@ -50,7 +50,7 @@ namespace
 
     /** Shapes the drive stage's input of n positions of each channel into `shaped`; steps the drive ramp n times. */
     QUORVANE_INLINE void driveSubBlock (LinearRamp& driveRamp, DriveShape& held, const float* const* channels, int numChannels, int n,
-                        double (*shaped)[subBlock]) noexcept
+                                        double (*shaped)[subBlock]) noexcept
     {
         if (! driveRamp.isRamping())
         {
@@ -484,7 +484,8 @@ void TremoloChain::clearTremolo() noexcept
 
 QUORVANE_INLINE void TremoloChain::advanceLfo (double* phases, int count) noexcept
 {
-    const auto smoothed = [this] (double step) { return step + (lfoIncrementTarget - step) * lfoIncrementCoeff; };
+    const auto smoothed = [this] (double step)
+    { return step + (lfoIncrementTarget - step) * lfoIncrementCoeff; };
     auto step = lfoIncrement;
     auto phase = lfoPhase;
 

@@ -94,8 +94,8 @@ public:
     bool isPrepared() const noexcept { return chainPrepared; }
 
     // Inspectable state (tests, benchmarks).
-    double lfoPhase = 0.0;          ///< cycles, 0 ≤ phase < 1
-    double lfoIncrement = 0.0;      ///< cycles per sample in force
+    double lfoPhase = 0.0;     ///< cycles, 0 ≤ phase < 1
+    double lfoIncrement = 0.0; ///< cycles per sample in force
     double lfoIncrementTarget = 0.0;
     double lfoIncrementCoeff = 0.0; ///< one-pole coefficient, 50 ms
     float lfoShape = 0.0f;          ///< 0 sine, 0.5 triangle, 1 rounded square

@@ -344,8 +344,8 @@ private:
             const auto steps = knob.getParameter().getNumSteps();
             const auto span = knob.getMaximum() - knob.getMinimum();
             const auto interval = knob.getInterval() > 0.0 ? knob.getInterval()
-                                  : (steps >= 2 && steps <= 63) ? span / (steps - 1)
-                                                                : span / 50.0;
+                : (steps >= 2 && steps <= 63)              ? span / (steps - 1)
+                                                           : span / 50.0;
             return { { knob.getMinimum(), knob.getMaximum() }, interval };
         }
 
@@ -408,9 +408,7 @@ void FaceplateKnob::paint (juce::Graphics& g)
     if (lightImage.isValid() && assetScale > 0.0f)
     {
         g.setOpacity (1.0f);
-        g.drawImageTransformed (lightImage, juce::AffineTransform::translation (-0.5f * (float) lightImage.getWidth(), -0.5f * (float) lightImage.getHeight())
-                                                .scaled (entry.scale / assetScale)
-                                                .translated (localCentre.x, localCentre.y));
+        g.drawImageTransformed (lightImage, juce::AffineTransform::translation (-0.5f * (float) lightImage.getWidth(), -0.5f * (float) lightImage.getHeight()).scaled (entry.scale / assetScale).translated (localCentre.x, localCentre.y));
     }
 }
 
@@ -438,10 +436,7 @@ void FaceplateKnob::drawCap (juce::Graphics& g) const
     {
         const auto angle = juce::degreesToRadians ((float) scalePosition() * 270.0f - 135.0f);
         g.setOpacity (1.0f);
-        g.drawImageTransformed (capImage, juce::AffineTransform::translation (-0.5f * (float) capImage.getWidth(), -0.5f * (float) capImage.getHeight())
-                                              .scaled (scale / assetScale)
-                                              .rotated (angle)
-                                              .translated (c.x, c.y));
+        g.drawImageTransformed (capImage, juce::AffineTransform::translation (-0.5f * (float) capImage.getWidth(), -0.5f * (float) capImage.getHeight()).scaled (scale / assetScale).rotated (angle).translated (c.x, c.y));
     }
 
     // Rim highlight: light from the upper left, fading out towards both ends of the arc.
@@ -561,8 +556,7 @@ void ChromeSwitch::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAs
     // Close round the slot across it, clear of the printed words beside it; along it, room
     // for the lever's ball at either end.
     if (isShowingFocusRing())
-        quorvane::focus::drawOutline (g, horizontal ? slotRect.withSizeKeepingCentre (slotRect.getWidth() + 40.0f, slotRect.getHeight() + 8.0f)
-                                                    : slotRect.withSizeKeepingCentre (slotRect.getWidth() + 8.0f, slotRect.getHeight() + 40.0f),
+        quorvane::focus::drawOutline (g, horizontal ? slotRect.withSizeKeepingCentre (slotRect.getWidth() + 40.0f, slotRect.getHeight() + 8.0f) : slotRect.withSizeKeepingCentre (slotRect.getWidth() + 8.0f, slotRect.getHeight() + 40.0f),
                                       8.0f);
 
     const auto h = strip.getHeight();
@@ -573,8 +567,7 @@ void ChromeSwitch::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAs
     const auto c = slotRect.getCentre();
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (shouldDrawButtonAsDown ? 0.92f : 1.0f);
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (0.45f)
-                                       .translated (c.x - 0.225f * (float) h, c.y - 0.225f * (float) h));
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (0.45f).translated (c.x - 0.225f * (float) h, c.y - 0.225f * (float) h));
 }
 
 //==============================================================================

@@ -58,14 +58,16 @@ juce::String printedLegend (const juce::String& param)
 void setReadingOrder (std::vector<std::pair<juce::Component*, juce::Point<float>>> controls)
 {
     constexpr float rowTolerance = 60.0f;
-    std::stable_sort (controls.begin(), controls.end(), [] (const auto& a, const auto& b) { return a.second.y < b.second.y; });
+    std::stable_sort (controls.begin(), controls.end(), [] (const auto& a, const auto& b)
+                      { return a.second.y < b.second.y; });
     for (size_t start = 0; start < controls.size();)
     {
         auto end = start + 1;
         while (end < controls.size() && controls[end].second.y - controls[start].second.y <= rowTolerance)
             ++end;
         std::stable_sort (controls.begin() + (long) start, controls.begin() + (long) end,
-                          [] (const auto& a, const auto& b) { return a.second.x < b.second.x; });
+                          [] (const auto& a, const auto& b)
+                          { return a.second.x < b.second.x; });
         start = end;
     }
     for (size_t i = 0; i < controls.size(); ++i)
@@ -112,13 +114,13 @@ namespace
 
         static juce::File fileLocation()
         {
-           #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
             // Beside the family's presets, as on macOS, rather than a bare folder in the home.
             return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                 .getChildFile ("Application Support/Quorvane DSP/Settings.xml");
-           #else
+#else
             return options().getDefaultFile();
-           #endif
+#endif
         }
     };
 
@@ -166,8 +168,7 @@ void QuorvaneEffectsAudioProcessorEditor::Faceplate::paint (juce::Graphics& g)
     if (background.isValid())
     {
         g.setOpacity (1.0f);
-        g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
-                                                                          (float) getHeight() / (float) background.getHeight()));
+        g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(), (float) getHeight() / (float) background.getHeight()));
     }
 }
 
@@ -324,7 +325,8 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
 
     const auto percent = quorvane::window::initialPercent (layout.width);
     presetBar.sizePercent = percent;
-    presetBar.onSize = [this] (int chosen) { applySizeChoice (chosen); };
+    presetBar.onSize = [this] (int chosen)
+    { applySizeChoice (chosen); };
     applySize (percent);
 }
 
@@ -434,7 +436,7 @@ void QuorvaneEffectsAudioProcessorEditor::updateScales()
         d.knob->setDescription (printedLegend (id));
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, *d.knob);
         d.knob->setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
-                                          juce::ModifierKeys::altModifier);
+                                           juce::ModifierKeys::altModifier);
 
         if (dragging && wasParameter != parameter)
             parameter->beginChangeGesture();

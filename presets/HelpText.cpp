@@ -200,8 +200,7 @@ void PresetBar::TipsPanel::close()
                                      {
                                          if (safe != nullptr)
                                              if (auto* parent = safe->getParentComponent())
-                                                 parent->removeChildComponent (safe.getComponent());
-                                     });
+                                                 parent->removeChildComponent (safe.getComponent()); });
 }
 
 //==============================================================================

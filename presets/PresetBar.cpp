@@ -47,13 +47,13 @@ namespace
 
     void revealInFileBrowser (const juce::File& folder)
     {
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         // Without a desktop session there is nothing to show the folder in, and the opener
         // would only complain on the host's console.
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()
             && juce::SystemStats::getEnvironmentVariable ("WAYLAND_DISPLAY", {}).isEmpty())
             return;
-       #endif
+#endif
         folder.startAsProcess();
     }
 } // namespace
@@ -64,7 +64,8 @@ PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypef
 {
     showMenuAsync = [] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, MenuCallback callback)
     { juce::PopupMenu (menu).showMenuAsync (options, std::move (callback)); };
-    showDialog = [this] (const Dialog& dialog, DialogCallback callback) { showDialogNow (dialog, std::move (callback)); };
+    showDialog = [this] (const Dialog& dialog, DialogCallback callback)
+    { showDialogNow (dialog, std::move (callback)); };
     revealFolder = revealInFileBrowser;
 
     setTitle ("Presets");
@@ -276,11 +277,11 @@ void PresetBar::resized()
         switch (control->zone)
         {
             case zonePrevious: area = box.withWidth (arrowWidth); break;
-            case zoneName:     area = box.reduced (arrowWidth, 0.0f); break;
-            case zoneNext:     area = box.withLeft (box.getRight() - arrowWidth); break;
-            case zoneSave:     area = { x0 + 514.0f, box.getY(), 58.0f, box.getHeight() }; break;
-            case zoneMenu:     area = { x0 + 572.0f, box.getY(), 38.0f, box.getHeight() }; break;
-            case zoneHelp:     area = juce::Rectangle<float> (w - 43.0f, helpTop, 22.0f, 22.0f).expanded (4.0f); break;
+            case zoneName: area = box.reduced (arrowWidth, 0.0f); break;
+            case zoneNext: area = box.withLeft (box.getRight() - arrowWidth); break;
+            case zoneSave: area = { x0 + 514.0f, box.getY(), 58.0f, box.getHeight() }; break;
+            case zoneMenu: area = { x0 + 572.0f, box.getY(), 38.0f, box.getHeight() }; break;
+            case zoneHelp: area = juce::Rectangle<float> (w - 43.0f, helpTop, 22.0f, 22.0f).expanded (4.0f); break;
             default: break;
         }
         control->setBounds (area.getSmallestIntegerContainer());
@@ -428,12 +429,14 @@ void PresetBar::Control::paint (juce::Graphics& g)
 std::unique_ptr<juce::AccessibilityHandler> PresetBar::Control::createAccessibilityHandler()
 {
     auto press = juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                         [this] { bar.activate (zone); });
+                                                         [this]
+                                                         { bar.activate (zone); });
     if (zone != zoneName)
         return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::button, std::move (press));
 
     // The name box opens the list of presets, like a combo box showing the current one.
-    press.addAction (juce::AccessibilityActionType::showMenu, [this] { bar.activate (zone); });
+    press.addAction (juce::AccessibilityActionType::showMenu, [this]
+                     { bar.activate (zone); });
     return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::comboBox, std::move (press),
                                                          juce::AccessibilityHandler::Interfaces { std::make_unique<StatusValue> (bar) });
 }
@@ -464,8 +467,8 @@ void PresetBar::showList()
         const auto& entry = entries[i];
         const auto id = (int) i + 1;
         const auto category = juce::isPositiveAndBelow (entry.index, (int) factory.size())
-                                  ? factory[(size_t) entry.index].category
-                                  : juce::String();
+            ? factory[(size_t) entry.index].category
+            : juce::String();
 
         if (category.isNotEmpty())
         {
@@ -480,9 +483,9 @@ void PresetBar::showList()
             if (entry.section != "Factory")
                 flushCategories();
 
-            menu.addSectionHeader (entry.section == "Factory" ? juce::String ("Factory presets")
-                                   : entry.section == "User"  ? juce::String ("User")
-                                                              : "From " + entry.section);
+            menu.addSectionHeader (entry.section == "Factory"    ? juce::String ("Factory presets")
+                                       : entry.section == "User" ? juce::String ("User")
+                                                                 : "From " + entry.section);
             lastSection = entry.section;
             anyHeader = true;
         }

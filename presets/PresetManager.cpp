@@ -169,7 +169,8 @@ void PresetManager::step (int delta)
     if (count == 0)
         return;
 
-    const auto wrap = [count] (int i) { return ((i % count) + count) % count; };
+    const auto wrap = [count] (int i)
+    { return ((i % count) + count) % count; };
 
     int position = -1;
     for (int i = 0; i < count; ++i)
@@ -444,7 +445,8 @@ void PresetManager::restoreState (const juce::XmlElement& state)
     }
     else
     {
-        auto found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row) { return row.name == name; });
+        auto found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row)
+                                   { return row.name == name; });
         if (found == factory.end())
             found = std::find_if (factory.begin(), factory.end(), [&] (const auto& row)
                                   { return row.legacyName.isNotEmpty() && row.legacyName == name; });

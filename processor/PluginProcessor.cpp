@@ -172,22 +172,20 @@ void QuorvaneEffectsAudioProcessor::migrateSettings (juce::XmlElement& xml, int 
     {
         for (const auto* id : { "delayNote", ids::tremoloNote })
             forChild (id, [] (juce::XmlElement& child)
-            {
+                      {
                 if (! child.hasAttribute ("value"))
                     return;
                 const auto n = (int) std::round (child.getDoubleAttribute ("value"));
                 if (n == 3 || n == 4)
-                    child.setAttribute ("value", 7 - n);
-            });
+                    child.setAttribute ("value", 7 - n); });
     }
     else if (fromVersion == 11)
     {
         for (const auto* id : { "delayDuck", "reverbDuck" })
             forChild (id, [] (juce::XmlElement& child)
-            {
+                      {
                 const auto a = child.getDoubleAttribute ("value", 0.0);
-                child.setAttribute ("value", a < 0.0 ? -0.0 : std::min (a, 100.0) * -0.4);
-            });
+                child.setAttribute ("value", a < 0.0 ? -0.0 : std::min (a, 100.0) * -0.4); });
     }
 }
 
@@ -231,21 +229,21 @@ void QuorvaneEffectsAudioProcessor::mirrorInAndPower()
 
 namespace
 {
-    template <size_t row, typename Cells>
-    void readControl (quorvane::dsp::Controls& c, const Cells& raw) noexcept
-    {
-        constexpr auto field = quorvane::params::table[row].control;
-        c.*field = raw[row]->load (std::memory_order_relaxed);
-    }
+template <size_t row, typename Cells>
+void readControl (quorvane::dsp::Controls& c, const Cells& raw) noexcept
+{
+    constexpr auto field = quorvane::params::table[row].control;
+    c.*field = raw[row]->load (std::memory_order_relaxed);
+}
 
-    // One load and one store per row, unrolled at compile time: no lookup of the table per block.
-    template <typename Cells, size_t... rows>
-    quorvane::dsp::Controls readEveryControl (const Cells& raw, std::index_sequence<rows...>) noexcept
-    {
-        quorvane::dsp::Controls c;
-        (readControl<rows> (c, raw), ...);
-        return c;
-    }
+// One load and one store per row, unrolled at compile time: no lookup of the table per block.
+template <typename Cells, size_t... rows>
+quorvane::dsp::Controls readEveryControl (const Cells& raw, std::index_sequence<rows...>) noexcept
+{
+    quorvane::dsp::Controls c;
+    (readControl<rows> (c, raw), ...);
+    return c;
+}
 } // namespace
 
 quorvane::dsp::Controls QuorvaneEffectsAudioProcessor::readControls() const noexcept

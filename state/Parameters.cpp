@@ -38,7 +38,8 @@ namespace
     {
         auto attributes = juce::AudioParameterFloatAttributes().withLabel (row.label);
         if (row.text != nullptr)
-            attributes = attributes.withStringFromValueFunction ([text = row.text] (float v, int) { return text (v); });
+            attributes = attributes.withStringFromValueFunction ([text = row.text] (float v, int)
+                                                                 { return text (v); });
         return attributes;
     }
 
@@ -278,9 +279,12 @@ std::optional<bool> switchFromText (const juce::String& text)
 juce::NormalisableRange<float> crossoverRange()
 {
     return { 200.0f, 2000.0f,
-             [] (float, float, float x) { return 200.0f * std::pow (10.0f, x); },
-             [] (float, float, float f) { return f < 200.0f ? 0.0f : std::log10 (std::min (f, 2000.0f) / 200.0f); },
-             [] (float, float, float f) { return juce::jlimit (200.0f, 2000.0f, std::round (f)); } };
+             [] (float, float, float x)
+             { return 200.0f * std::pow (10.0f, x); },
+             [] (float, float, float f)
+             { return f < 200.0f ? 0.0f : std::log10 (std::min (f, 2000.0f) / 200.0f); },
+             [] (float, float, float f)
+             { return juce::jlimit (200.0f, 2000.0f, std::round (f)); } };
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()

@@ -32,7 +32,8 @@ UpdateCheck::UpdateCheck (Config config)
       versionsUrl (config.siteUrl + "/downloads/versions.txt"),
       pageUrl (config.siteUrl + "/download/" + config.productSlug + "/"),
       cacheFile (config.cacheFile),
-      clock (config.clock != nullptr ? std::move (config.clock) : [] { return currentTimeMs(); }),
+      clock (config.clock != nullptr ? std::move (config.clock) : []
+                 { return currentTimeMs(); }),
       openInBrowser (std::move (config.openInBrowser)),
       connectionTimeoutMs (config.connectionTimeoutMs)
 {
@@ -183,10 +184,25 @@ juce::String UpdateCheck::decodeText (const void* data, size_t numBytes)
             continue;
         }
 
-        if (lead < 0x80)        { length = 1; }
-        else if (lead >= 0xc2 && lead <= 0xdf) { length = 2; minimum = 0x80; }
-        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; minimum = 0x800; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; minimum = 0x10000; }
+        if (lead < 0x80)
+        {
+            length = 1;
+        }
+        else if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            length = 2;
+            minimum = 0x80;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            minimum = 0x800;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            minimum = 0x10000;
+        }
 
         bool valid = length > 0 && i + length <= numBytes;
         std::uint32_t codePoint = length == 1 ? lead : (lead & (0x7fu >> length));
@@ -198,7 +214,7 @@ juce::String UpdateCheck::decodeText (const void* data, size_t numBytes)
         }
 
         valid = valid && codePoint >= minimum && codePoint <= 0x10ffff
-             && ! (codePoint >= 0xd800 && codePoint <= 0xdfff);
+            && ! (codePoint >= 0xd800 && codePoint <= 0xdfff);
 
         if (valid)
         {

@@ -27,8 +27,10 @@ public:
         juce::String siteUrl { QUORVANE_SITE_URL };
         juce::File cacheFile = defaultCacheFile();
         /** Milliseconds since 1970-01-01 UTC. */
-        std::function<long long()> clock = [] { return currentTimeMs(); };
-        std::function<bool (const juce::URL&)> openInBrowser = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+        std::function<long long()> clock = []
+        { return currentTimeMs(); };
+        std::function<bool (const juce::URL&)> openInBrowser = [] (const juce::URL& url)
+        { return url.launchInDefaultBrowser(); };
         int connectionTimeoutMs = 5000;
     };
 

@@ -7,7 +7,8 @@ namespace quorvane::update
 UpdateNotice::UpdateNotice (UpdateCheck* checkToUse, juce::Typeface::Ptr typeface)
     : check (checkToUse),
       font (quorvane::compat::fontWithKerning (typeface, 12.0f, 0.28f)),
-      updatePoll ([this] { poll(); })
+      updatePoll ([this]
+                  { poll(); })
 {
     if (check == nullptr)
         return;
