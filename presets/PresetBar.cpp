@@ -45,6 +45,28 @@ namespace
         return dialog;
     }
 
+    /** The box that asks for a preset's name. */
+    class NameDialog : public juce::AlertWindow
+    {
+    public:
+        using juce::AlertWindow::AlertWindow;
+
+        /** A key reaches the box itself only while the component behind it holds the focus (see
+            `globalFocusChanged`), as when the window system's late note that the window has the
+            focus again comes in with the first key typed: the key goes to the name field, which
+            takes the focus back first and so selects its text. Return and Escape still answer. */
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            if (auto* field = getTextEditor ("name"); field != nullptr && ! field->hasKeyboardFocus (false) && field->isShowing())
+            {
+                field->grabKeyboardFocus();
+                if (field->hasKeyboardFocus (false) && field->keyPressed (key))
+                    return true;
+            }
+            return juce::AlertWindow::keyPressed (key);
+        }
+    };
+
     void revealInFileBrowser (const juce::File& folder)
     {
        #if JUCE_LINUX || JUCE_BSD
@@ -97,11 +119,13 @@ PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypef
     shownModified = presets.isModified();
     shownName = presets.getCurrentName();
 
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     startTimer (200);
 }
 
 PresetBar::~PresetBar()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     // A dialog lives in the editor, which does not own it; the modal manager stops owning it once
     // its parent goes away, so a dialog still up when the editor closes is deleted here.
@@ -662,7 +686,7 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
     std::unique_ptr<juce::AlertWindow> window;
     if (dialog.asksForName)
     {
-        window = std::make_unique<juce::AlertWindow> (dialog.title, dialog.message, dialog.icon, associated);
+        window = std::make_unique<NameDialog> (dialog.title, dialog.message, dialog.icon, associated);
         window->addTextEditor ("name", dialog.initialName);
         // The framework puts its buttons first in the focus order; the name field goes first, so
         // the focus that the dialog takes as it opens lands there and typing fills it at once.
@@ -708,6 +732,20 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
                                                    callback (result, typed);
                                            }),
                                        true);
+}
+
+void PresetBar::globalFocusChanged (juce::Component* focused)
+{
+    // A window given the keyboard focus back hands it to whatever held it when the window lost
+    // it. A pop-up menu picked with the mouse takes the window system's focus on the press and
+    // returns it only after its item has opened a dialog here, so the control behind the dialog
+    // would hold it and typing would never reach the name field. It goes back into the dialog, to
+    // where the dialog put it on opening (the name field, selected).
+    auto* modal = getCurrentlyModalComponent();
+    if (focused == nullptr || modal == nullptr || modal == focused || modal->isParentOf (focused))
+        return;
+    if (std::find (openDialogs.begin(), openDialogs.end(), modal) != openDialogs.end() && modal->isShowing())
+        modal->grabKeyboardFocus();
 }
 
 void PresetBar::openTips()

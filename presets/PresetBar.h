@@ -17,7 +17,8 @@ namespace quorvane::presets
     Every menu and dialog is asynchronous and goes through `showMenuAsync` and `showDialog`, which
     the bar fills with the framework's own; their callbacks do nothing once the bar is gone. */
 class PresetBar : public juce::Component,
-                  public juce::Timer
+                  public juce::Timer,
+                  private juce::FocusChangeListener
 {
 public:
     struct Tip
@@ -126,6 +127,7 @@ private:
 
     juce::String currentCategory() const;
     void showDialogNow (const Dialog& dialog, DialogCallback callback);
+    void globalFocusChanged (juce::Component* focused) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };
