@@ -8,19 +8,26 @@ namespace quorvane::focus
 /** The knobs' ring colour, shared by every outline that shows the focus. */
 inline constexpr juce::uint32 ringColour = 0xFFFFC65A;
 
-/** Whether a widget shows that it holds the focus: only when the Tab key brought it there, so a
-    click leaves no outline behind. Message thread. */
+/** Whether a widget shows that it holds the focus: when the Tab key brought it there, and again
+    when the focus comes straight back to a widget that showed it as something took it straight
+    away (a dialog or the help overlay that the keyboard opened from there, closing), so a
+    keyboard user keeps their place. A click leaves no outline behind. Message thread. */
 class Ring
 {
 public:
     void gained (juce::Component& owner, juce::Component::FocusChangeType cause)
     {
-        showing = cause == juce::Component::focusChangedByTabKey;
+        showing = cause == juce::Component::focusChangedByTabKey
+                  || (cause == juce::Component::focusChangedDirectly && showsOnReturn);
+        showsOnReturn = false;
         owner.repaint();
     }
 
-    void lost (juce::Component& owner)
+    void lost (juce::Component& owner, juce::Component::FocusChangeType cause)
     {
+        // A click elsewhere or a Tab onwards leaves the place; a window losing the focus counts
+        // as a click.
+        showsOnReturn = showing && cause == juce::Component::focusChangedDirectly;
         showing = false;
         owner.repaint();
     }
@@ -29,6 +36,7 @@ public:
 
 private:
     bool showing = false;
+    bool showsOnReturn = false;
 };
 
 /** Space or Return without Ctrl, Alt or Command: the keys that press a focused button. */

@@ -534,9 +534,9 @@ void ChromeSwitch::focusGained (FocusChangeType cause)
     focusRing.gained (*this, cause);
 }
 
-void ChromeSwitch::focusLost (FocusChangeType)
+void ChromeSwitch::focusLost (FocusChangeType cause)
 {
-    focusRing.lost (*this);
+    focusRing.lost (*this, cause);
 }
 
 void ChromeSwitch::timerCallback()
@@ -607,9 +607,9 @@ void InButton::focusGained (FocusChangeType cause)
     focusRing.gained (*this, cause);
 }
 
-void InButton::focusLost (FocusChangeType)
+void InButton::focusLost (FocusChangeType cause)
 {
-    focusRing.lost (*this);
+    focusRing.lost (*this, cause);
 }
 
 void InButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)

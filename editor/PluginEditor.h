@@ -82,7 +82,8 @@ public:
     /** Attaches every switchable knob to the scale its switch selects now. */
     void updateScales();
 
-    /** Stores a window size choice and applies it (the preset strip's size menu). */
+    /** Stores a window size choice and applies it (the preset strip's size menu); the
+        Standalone's window, grown past the display's edge, moves back onto it. */
     void applySizeChoice (int percent);
 
     // Inspection, for tests and tools.
@@ -108,6 +109,7 @@ private:
     };
 
     void applySize (int percent);
+    void keepWindowOnDisplay();
     void animateLamp();
 
     QuorvaneEffectsAudioProcessor& quorvaneProcessor;

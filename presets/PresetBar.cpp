@@ -435,9 +435,9 @@ void PresetBar::Control::focusGained (FocusChangeType cause)
     focusRing.gained (*this, cause);
 }
 
-void PresetBar::Control::focusLost (FocusChangeType)
+void PresetBar::Control::focusLost (FocusChangeType cause)
 {
-    focusRing.lost (*this);
+    focusRing.lost (*this, cause);
 }
 
 void PresetBar::Control::paint (juce::Graphics& g)

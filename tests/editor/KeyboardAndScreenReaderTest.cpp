@@ -295,6 +295,48 @@ TEST_F (KeyboardTest, SpaceAndReturnPressTheStripsControls)
     EXPECT_EQ (focusedTitle(), "Help") << "the keyboard carries on from the help button";
 }
 
+TEST_F (KeyboardTest, FocusComesBackOutlinedWhereTheKeyboardOpenedADialogOrTheHelp)
+{
+    openOnScreen();
+    auto& bar = editor->getPresetBar();
+    const juce::KeyPress down (juce::KeyPress::downKey);
+
+    struct Case
+    {
+        const char* control;
+        bool tabbedTo; // else the focus was put there without the keyboard, and shows no outline
+        std::function<void()> openAndClose;
+    };
+    const Case cases[] {
+        { "Save preset", true, [&] { press (space); ASSERT_NE (openDialog(), nullptr); press (escape); } },
+        { "Preset options", true, [&]
+          {
+              press (returnKey);
+              ASSERT_TRUE (pumpUntil ([] { return menuItem ("Save as...") != nullptr; }));
+              press (down);
+              press (returnKey);
+              ASSERT_TRUE (pumpUntil ([this] { return openDialog() != nullptr; }));
+              press (escape);
+          } },
+        { "Help", true, [&] { press (returnKey); ASSERT_TRUE (bar.tipsPanel != nullptr && bar.tipsPanel->isShowing()); press (escape); } },
+        { "Save preset", false, [&] { press (returnKey); ASSERT_NE (openDialog(), nullptr); press (escape); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.control) + (c.tabbedTo ? "" : ", not tabbed to"));
+        if (c.tabbedTo)
+            tabTo (c.control);
+        else
+            control (c.control).grabKeyboardFocus();
+        ASSERT_EQ (showsFocus (focused()), c.tabbedTo);
+
+        c.openAndClose();
+        EXPECT_TRUE (dialogsGone());
+        EXPECT_EQ (focusedTitle(), c.control);
+        EXPECT_EQ (showsFocus (focused()), c.tabbedTo);
+    }
+}
+
 TEST_F (KeyboardTest, DialogsOpenCentredInsideTheEditorAtEverySize)
 {
     openOnScreen();
