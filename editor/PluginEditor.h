@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "common/Palette.h"
 #include "presets/HelpText.h"
 #include "presets/PresetBar.h"
 
@@ -37,7 +38,7 @@ class QuorvaneEffectsAudioProcessorEditor : public juce::AudioProcessorEditor,
                                             private juce::Timer
 {
 public:
-    static constexpr juce::uint32 backdrop = 0xFF140D10;
+    static constexpr juce::uint32 backdrop = quorvane::palette::backdrop;
     static constexpr int stripHeight = 54;
     static constexpr int tickIntervalMs = 33;
 

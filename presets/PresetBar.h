@@ -84,6 +84,14 @@ public:
     /** The strip's controls, in Tab order. */
     const std::vector<std::unique_ptr<Control>>& getControls() const noexcept { return controls; }
 
+    /** Where a zone lies for the bar's current size, in its own coordinates: what a click (and
+        the hover colour) takes, what the keyboard's outline goes round, and where its sign is
+        drawn. Empty for `zoneNone`. */
+    struct ZoneAreas
+    {
+        juce::Rectangle<float> hit, outline, legend;
+    };
+    ZoneAreas areasOf (int zone) const;
     int zoneAt (juce::Point<float> position) const;
     std::optional<PresetManager::Entry> currentUserEntry() const;
     juce::PopupMenu::Options menuOptions (juce::Rectangle<float> area);

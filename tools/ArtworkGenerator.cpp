@@ -8,6 +8,8 @@
 
 #include <JuceHeader.h>
 
+#include "common/Palette.h"
+
 #include <array>
 #include <cmath>
 #include <functional>
@@ -21,8 +23,8 @@ namespace
 constexpr float faceW = 1600.0f, faceH = 720.0f, assetScale = 2.0f;
 const auto px = AffineTransform::scale (assetScale);
 
-const Colour inkColour (0xffeba73a);         // printed legends
-const Colour litInk (0xffffd48a);       // a legend lit from behind
+const Colour inkColour (quorvane::palette::accent);   // printed legends
+const Colour litInk (quorvane::palette::litLegend);   // a legend lit from behind
 const Colour litGlow (0xffffa526);
 
 float round2 (float v) { return std::round (v * 100.0f) / 100.0f; }
