@@ -293,14 +293,12 @@ bool FaceplateKnob::keyPressed (const juce::KeyPress& key)
 
 void FaceplateKnob::focusGained (FocusChangeType cause)
 {
-    showFocusRing = cause == focusChangedByTabKey;
-    repaint();
+    focusRing.gained (*this, cause);
 }
 
-void FaceplateKnob::focusLost (FocusChangeType)
+void FaceplateKnob::focusLost (FocusChangeType cause)
 {
-    showFocusRing = false;
-    repaint();
+    focusRing.lost (*this, cause);
 }
 
 namespace
@@ -394,13 +392,8 @@ void FaceplateKnob::paint (juce::Graphics& g)
         if (auto* litPicture = activeLitImage(); litPicture != nullptr && litPicture->isValid())
             drawRegion (g, *litPicture, activeLabels()[*lit].expanded (2.0f));
 
-    if (showFocusRing && hasKeyboardFocus (false))
-    {
-        const auto diameter = 2.11f * entry.hitRadius;
-        g.setColour (juce::Colour (0xFFFFC65A));
-        g.drawEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (localCentre),
-                       juce::jmax (0.06f * entry.hitRadius, 1.5f));
-    }
+    if (focusRing.isShowing (*this))
+        quorvane::focus::drawRing (g, localCentre, 2.11f * entry.hitRadius, juce::jmax (0.06f * entry.hitRadius, 1.5f));
 
     if (capImage.isValid())
         drawCap (g);
@@ -529,9 +522,9 @@ void ChromeSwitch::focusGained (FocusChangeType cause)
     focusRing.gained (*this, cause);
 }
 
-void ChromeSwitch::focusLost (FocusChangeType)
+void ChromeSwitch::focusLost (FocusChangeType cause)
 {
-    focusRing.lost (*this);
+    focusRing.lost (*this, cause);
 }
 
 void ChromeSwitch::timerCallback()
@@ -600,9 +593,9 @@ void InButton::focusGained (FocusChangeType cause)
     focusRing.gained (*this, cause);
 }
 
-void InButton::focusLost (FocusChangeType)
+void InButton::focusLost (FocusChangeType cause)
 {
-    focusRing.lost (*this);
+    focusRing.lost (*this, cause);
 }
 
 void InButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)

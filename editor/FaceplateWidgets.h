@@ -4,6 +4,7 @@
 
 #include "editor/FaceplateLayout.h"
 #include "common/KeyboardFocus.h"
+#include "common/Palette.h"
 
 #include <array>
 #include <optional>
@@ -19,9 +20,9 @@ juce::String hostText (const juce::RangedAudioParameter& parameter);
 class FaceplateLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    static constexpr juce::uint32 popupBackground = 0xFF1C262E;
-    static constexpr juce::uint32 legendColour = 0xFFEBA73A;
-    static constexpr juce::uint32 selectedLegendColour = 0xFFFFD48A;
+    static constexpr juce::uint32 popupBackground = quorvane::palette::popupBackground;
+    static constexpr juce::uint32 legendColour = quorvane::palette::accent;
+    static constexpr juce::uint32 selectedLegendColour = quorvane::palette::litLegend;
 
     explicit FaceplateLookAndFeel (juce::Typeface::Ptr faceplateTypeface);
 
@@ -76,7 +77,9 @@ public:
     juce::RangedAudioParameter& getParameter() const noexcept { return *parameter; }
     juce::Point<float> getLayoutOrigin() const noexcept { return origin; }
     juce::Point<float> getLocalCentre() const noexcept { return localCentre; }
-    bool isShowingFocusRing() const noexcept { return showFocusRing; }
+    /** Whether the Tab key (or a keyboard user's return) asks for the ring; it is drawn only
+        while the knob holds the focus. */
+    bool isShowingFocusRing() const noexcept { return focusRing.isDue(); }
     bool isGestureOpen() const noexcept { return gestureOpen; }
 
     /** The active scale's label rectangles in layout units. */
@@ -107,7 +110,7 @@ private:
     juce::Image capImage, lightImage, litImage;
     std::array<std::pair<juce::Image, juce::Image>, 4> altImages;
     int activeScale = 0;
-    bool showFocusRing = false;
+    quorvane::focus::Ring focusRing;
     float assetScale;
     juce::Point<float> localCentre, origin;
     bool labelClickHandled = false;
@@ -193,7 +196,7 @@ private:
 class PrintedLegend : public juce::Component
 {
 public:
-    static constexpr juce::uint32 textColour = 0xFFE8A83F;
+    static constexpr juce::uint32 textColour = quorvane::palette::printedText;
 
     PrintedLegend (juce::String text, juce::ReferenceCountedObjectPtr<juce::Typeface> typeface);
 

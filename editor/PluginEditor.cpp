@@ -484,6 +484,32 @@ void QuorvaneEffectsAudioProcessorEditor::applySizeChoice (int percent)
 
     presetBar.sizePercent = percent;
     applySize (percent);
+    keepWindowOnDisplay();
+}
+
+void QuorvaneEffectsAudioProcessorEditor::keepWindowOnDisplay()
+{
+    // The Standalone's window follows the editor's size and grows from its top-left corner, which
+    // can take the help button and the output section past the display's edge. It moves only as
+    // far as brings it back; a host's window is the host's to place.
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    auto* window = getTopLevelComponent();
+    auto* peer = window->getPeer();
+    if (! window->isOnDesktop() || peer == nullptr)
+        return;
+
+    // The window system's frame counts too, where it has said how thick it is.
+    const auto frame = peer->getFrameSizeIfPresent();
+    const auto outer = (frame ? *frame : juce::BorderSize<int>()).addedTo (window->getScreenBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr)
+        return;
+    const auto area = display->userArea;
+    const juce::Point<int> inside (juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - outer.getWidth()), outer.getX()),
+                                   juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - outer.getHeight()), outer.getY()));
+    if (inside != outer.getPosition())
+        window->setTopLeftPosition (window->getPosition() + (inside - outer.getPosition()));
 }
 
 FaceplateKnob* QuorvaneEffectsAudioProcessorEditor::findKnob (const juce::String& layoutParam) const

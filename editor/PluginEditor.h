@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "common/Palette.h"
 #include "presets/HelpText.h"
 #include "presets/PresetBar.h"
 
@@ -37,7 +38,7 @@ class QuorvaneEffectsAudioProcessorEditor : public juce::AudioProcessorEditor,
                                             private juce::Timer
 {
 public:
-    static constexpr juce::uint32 backdrop = 0xFF140D10;
+    static constexpr juce::uint32 backdrop = quorvane::palette::backdrop;
     static constexpr int stripHeight = 54;
     static constexpr int tickIntervalMs = 33;
 
@@ -82,7 +83,8 @@ public:
     /** Attaches every switchable knob to the scale its switch selects now. */
     void updateScales();
 
-    /** Stores a window size choice and applies it (the preset strip's size menu). */
+    /** Stores a window size choice and applies it (the preset strip's size menu); the
+        Standalone's window, grown past the display's edge, moves back onto it. */
     void applySizeChoice (int percent);
 
     // Inspection, for tests and tools.
@@ -108,6 +110,7 @@ private:
     };
 
     void applySize (int percent);
+    void keepWindowOnDisplay();
     void animateLamp();
 
     QuorvaneEffectsAudioProcessor& quorvaneProcessor;

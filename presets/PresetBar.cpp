@@ -17,7 +17,7 @@ namespace
     constexpr float clusterWidth = 610.0f;
     constexpr float ruleHeight = 1.4f;
     constexpr float arrowWidth = 34.0f;
-    constexpr float nameTextWidth = 324.0f;
+    constexpr float nameInset = 38.0f; // the name's text, clear of the arrows
 
     juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
@@ -44,6 +44,28 @@ namespace
         dialog.buttons = buttons;
         return dialog;
     }
+
+    /** The box that asks for a preset's name. */
+    class NameDialog : public juce::AlertWindow
+    {
+    public:
+        using juce::AlertWindow::AlertWindow;
+
+        /** A key reaches the box itself only while the component behind it holds the focus (see
+            `globalFocusChanged`), as when the window system's late note that the window has the
+            focus again comes in with the first key typed: the key goes to the name field, which
+            takes the focus back first and so selects its text. Return and Escape still answer. */
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            if (auto* field = getTextEditor ("name"); field != nullptr && ! field->hasKeyboardFocus (false) && field->isShowing())
+            {
+                field->grabKeyboardFocus();
+                if (field->hasKeyboardFocus (false) && field->keyPressed (key))
+                    return true;
+            }
+            return juce::AlertWindow::keyPressed (key);
+        }
+    };
 
     void revealInFileBrowser (const juce::File& folder)
     {
@@ -98,11 +120,13 @@ PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypef
     shownModified = presets.isModified();
     shownName = presets.getCurrentName();
 
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     startTimer (200);
 }
 
 PresetBar::~PresetBar()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     // A dialog lives in the editor, which does not own it; the modal manager stops owning it once
     // its parent goes away, so a dialog still up when the editor closes is deleted here.
@@ -122,30 +146,43 @@ juce::Rectangle<float> PresetBar::nameBox() const
     return { x0 + 92.0f, (hb - 34.0f) / 2.0f, 400.0f, 34.0f };
 }
 
-int PresetBar::zoneAt (juce::Point<float> p) const
+PresetBar::ZoneAreas PresetBar::areasOf (int zone) const
 {
     const auto w = (float) getWidth();
     const auto x0 = (w - clusterWidth) / 2.0f;
     const auto hb = (float) getHeight() - ruleHeight;
-
     const auto box = nameBox();
-    if (box.contains (p))
-    {
-        if (p.x < box.getX() + arrowWidth)
-            return zonePrevious;
-        if (p.x >= box.getRight() - arrowWidth)
-            return zoneNext;
-        return zoneName;
-    }
 
-    if (p.y < 0.0f || p.y >= hb)
-        return zoneNone;
-    if (p.x >= x0 + 514.0f && p.x < x0 + 572.0f)
-        return zoneSave;
-    if (p.x >= x0 + 572.0f && p.x < x0 + clusterWidth)
-        return zoneMenu;
-    if (p.x >= w - 52.0f && p.x < w - 12.0f)
-        return zoneHelp;
+    const auto same = [] (juce::Rectangle<float> area) { return ZoneAreas { area, area, area }; };
+    // SAVE and the menu take clicks over the strip's whole height; their outlines match the name box.
+    const auto column = [&] (float left, float width)
+    {
+        const juce::Rectangle<float> full (x0 + left, 0.0f, width, hb);
+        return ZoneAreas { full, full.withY (box.getY()).withHeight (box.getHeight()), full };
+    };
+
+    switch (zone)
+    {
+        case zonePrevious: return same (box.withWidth (arrowWidth));
+        case zoneName:     return { box.reduced (arrowWidth, 0.0f), box.reduced (arrowWidth, 0.0f), box.reduced (nameInset, 0.0f) };
+        case zoneNext:     return same (box.withLeft (box.getRight() - arrowWidth));
+        case zoneSave:     return column (514.0f, 58.0f);
+        case zoneMenu:     return column (572.0f, clusterWidth - 572.0f);
+        case zoneHelp:
+        {
+            // The "?" in its circle; a click takes the same ring round it that the outline shows.
+            const juce::Rectangle<float> sign (w - 43.0f, (hb - 22.0f) / 2.0f, 22.0f, 22.0f);
+            return { sign.expanded (4.0f), sign.expanded (4.0f), sign };
+        }
+        default: return {};
+    }
+}
+
+int PresetBar::zoneAt (juce::Point<float> p) const
+{
+    for (const auto zone : { zonePrevious, zoneName, zoneNext, zoneSave, zoneMenu, zoneHelp })
+        if (areasOf (zone).hit.contains (p))
+            return zone;
     return zoneNone;
 }
 
@@ -214,22 +251,22 @@ void PresetBar::paint (juce::Graphics& g)
 
     g.setFont (font (19.0f));
     g.setColour (colourFor (zonePrevious, colours::legend, controlHighlight));
-    g.drawText (utf8 ("\xe2\x80\xb9"), box.withWidth (arrowWidth), juce::Justification::centred, false);
+    g.drawText (utf8 ("\xe2\x80\xb9"), areasOf (zonePrevious).legend, juce::Justification::centred, false);
     g.setColour (colourFor (zoneNext, colours::legend, controlHighlight));
-    g.drawText (utf8 ("\xe2\x80\xba"), box.withX (box.getX() + 366.0f).withWidth (arrowWidth),
-                juce::Justification::centred, false);
+    g.drawText (utf8 ("\xe2\x80\xba"), areasOf (zoneNext).legend, juce::Justification::centred, false);
 
     const auto nameFont = font (14.0f, 0.12f);
     const auto text = displayedName();
     const auto tag = categoryTag();
-    const juce::Rectangle<float> textArea (box.getX() + 38.0f, box.getY(), nameTextWidth, box.getHeight());
+    const auto textArea = areasOf (zoneName).legend;
+    const auto textRoom = textArea.getWidth();
     const auto tagWidth = tag.isEmpty() ? 0.0f : lineWidth (nameFont, tag);
     const auto textWidth = tag.isEmpty() ? 0.0f : lineWidth (nameFont, text);
     g.setFont (nameFont);
 
-    if (tag.isNotEmpty() && tagWidth + textWidth <= nameTextWidth)
+    if (tag.isNotEmpty() && tagWidth + textWidth <= textRoom)
     {
-        const auto left = textArea.getX() + (nameTextWidth - tagWidth - textWidth) / 2.0f;
+        const auto left = textArea.getX() + (textRoom - tagWidth - textWidth) / 2.0f;
         g.setColour (colourFor (zoneName, colours::dimLegend, dimLegendHighlight));
         g.drawText (tag, juce::Rectangle<float> (left, textArea.getY(), tagWidth, textArea.getHeight()),
                     juce::Justification::centredLeft, false);
@@ -245,18 +282,17 @@ void PresetBar::paint (juce::Graphics& g)
 
     g.setColour (colourFor (zoneSave, colours::legend, controlHighlight));
     g.setFont (font (12.0f, 0.22f));
-    g.drawText ("SAVE", juce::Rectangle<float> (x0 + 514.0f, 0.0f, 58.0f, hb), juce::Justification::centred, false);
+    g.drawText ("SAVE", areasOf (zoneSave).legend, juce::Justification::centred, false);
 
     g.setColour (colourFor (zoneMenu, colours::legend, controlHighlight));
     g.setFont (font (18.0f));
-    g.drawText (middleDots, juce::Rectangle<float> (x0 + 572.0f, 0.0f, 38.0f, hb), juce::Justification::centred, false);
+    g.drawText (middleDots, areasOf (zoneMenu).legend, juce::Justification::centred, false);
 
-    const auto top = (hb - 22.0f) / 2.0f;
+    const auto help = areasOf (zoneHelp).legend;
     g.setColour (colourFor (zoneHelp, colours::legend, controlHighlight));
-    g.drawEllipse (juce::Rectangle<float> (w - 43.0f + 0.7f, top + 0.7f, 20.6f, 20.6f), 1.4f);
+    g.drawEllipse (juce::Rectangle<float> (help.getX() + 0.7f, help.getY() + 0.7f, 20.6f, 20.6f), 1.4f);
     g.setFont (font (13.0f));
-    g.drawText ("?", juce::Rectangle<float> (w - 43.0f + 0.3f, top + 0.5f, 22.0f, 22.0f), juce::Justification::centred,
-                false);
+    g.drawText ("?", help.translated (0.3f, 0.5f), juce::Justification::centred, false);
 }
 
 void PresetBar::mouseMove (const juce::MouseEvent&)
@@ -266,26 +302,8 @@ void PresetBar::mouseMove (const juce::MouseEvent&)
 
 void PresetBar::resized()
 {
-    const auto w = (float) getWidth();
-    const auto x0 = (w - clusterWidth) / 2.0f;
-    const auto box = nameBox();
-    const auto helpTop = ((float) getHeight() - ruleHeight - 22.0f) / 2.0f;
-
     for (auto& control : controls)
-    {
-        juce::Rectangle<float> area;
-        switch (control->zone)
-        {
-            case zonePrevious: area = box.withWidth (arrowWidth); break;
-            case zoneName: area = box.reduced (arrowWidth, 0.0f); break;
-            case zoneNext: area = box.withLeft (box.getRight() - arrowWidth); break;
-            case zoneSave: area = { x0 + 514.0f, box.getY(), 58.0f, box.getHeight() }; break;
-            case zoneMenu: area = { x0 + 572.0f, box.getY(), 38.0f, box.getHeight() }; break;
-            case zoneHelp: area = juce::Rectangle<float> (w - 43.0f, helpTop, 22.0f, 22.0f).expanded (4.0f); break;
-            default: break;
-        }
-        control->setBounds (area.getSmallestIntegerContainer());
-    }
+        control->setBounds (areasOf (control->zone).outline.getSmallestIntegerContainer());
 }
 
 void PresetBar::mouseUp (const juce::MouseEvent& e)
@@ -412,9 +430,9 @@ void PresetBar::Control::focusGained (FocusChangeType cause)
     focusRing.gained (*this, cause);
 }
 
-void PresetBar::Control::focusLost (FocusChangeType)
+void PresetBar::Control::focusLost (FocusChangeType cause)
 {
-    focusRing.lost (*this);
+    focusRing.lost (*this, cause);
 }
 
 void PresetBar::Control::paint (juce::Graphics& g)
@@ -551,10 +569,7 @@ void PresetBar::showMenu()
         menu.addSubMenu ("Size", sizes);
     }
 
-    const auto x0 = ((float) getWidth() - clusterWidth) / 2.0f;
-    const juce::Rectangle<float> area (x0 + 572.0f, 0.0f, 38.0f, (float) getHeight() - ruleHeight);
-
-    showMenuAsync (menu, menuOptions (area),
+    showMenuAsync (menu, menuOptions (areasOf (zoneMenu).hit),
                    [safe = juce::Component::SafePointer<PresetBar> (this), userEntry] (int result)
                    {
                        if (safe == nullptr)
@@ -665,7 +680,7 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
     std::unique_ptr<juce::AlertWindow> window;
     if (dialog.asksForName)
     {
-        window = std::make_unique<juce::AlertWindow> (dialog.title, dialog.message, dialog.icon, associated);
+        window = std::make_unique<NameDialog> (dialog.title, dialog.message, dialog.icon, associated);
         window->addTextEditor ("name", dialog.initialName);
         // The framework puts its buttons first in the focus order; the name field goes first, so
         // the focus that the dialog takes as it opens lands there and typing fills it at once.
@@ -711,6 +726,20 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
                                                    callback (result, typed);
                                            }),
                                        true);
+}
+
+void PresetBar::globalFocusChanged (juce::Component* focused)
+{
+    // A window given the keyboard focus back hands it to whatever held it when the window lost
+    // it. A pop-up menu picked with the mouse takes the window system's focus on the press and
+    // returns it only after its item has opened a dialog here, so the control behind the dialog
+    // would hold it and typing would never reach the name field. It goes back into the dialog, to
+    // where the dialog put it on opening (the name field, selected).
+    auto* modal = getCurrentlyModalComponent();
+    if (focused == nullptr || modal == nullptr || modal == focused || modal->isParentOf (focused))
+        return;
+    if (std::find (openDialogs.begin(), openDialogs.end(), modal) != openDialogs.end() && modal->isShowing())
+        modal->grabKeyboardFocus();
 }
 
 void PresetBar::openTips()

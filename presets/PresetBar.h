@@ -17,7 +17,8 @@ namespace quorvane::presets
     Every menu and dialog is asynchronous and goes through `showMenuAsync` and `showDialog`, which
     the bar fills with the framework's own; their callbacks do nothing once the bar is gone. */
 class PresetBar : public juce::Component,
-                  public juce::Timer
+                  public juce::Timer,
+                  private juce::FocusChangeListener
 {
 public:
     struct Tip
@@ -83,6 +84,14 @@ public:
     /** The strip's controls, in Tab order. */
     const std::vector<std::unique_ptr<Control>>& getControls() const noexcept { return controls; }
 
+    /** Where a zone lies for the bar's current size, in its own coordinates: what a click (and
+        the hover colour) takes, what the keyboard's outline goes round, and where its sign is
+        drawn. Empty for `zoneNone`. */
+    struct ZoneAreas
+    {
+        juce::Rectangle<float> hit, outline, legend;
+    };
+    ZoneAreas areasOf (int zone) const;
     int zoneAt (juce::Point<float> position) const;
     std::optional<PresetManager::Entry> currentUserEntry() const;
     juce::PopupMenu::Options menuOptions (juce::Rectangle<float> area);
@@ -126,6 +135,7 @@ private:
 
     juce::String currentCategory() const;
     void showDialogNow (const Dialog& dialog, DialogCallback callback);
+    void globalFocusChanged (juce::Component* focused) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

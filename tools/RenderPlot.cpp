@@ -1,6 +1,7 @@
 // The picture of a render: one pixel column per plot column, drawn with the faceplate's typeface
 // and colours so the gallery reads as part of the product.
 
+#include "common/Palette.h"
 #include "resources/BinaryData.h"
 #include "tools/Render.h"
 
@@ -8,9 +9,9 @@ namespace quorvane::render
 {
 namespace
 {
-    const juce::Colour background { 0xFF140D10 };
-    const juce::Colour panelColour { 0xFF1C262E };
-    const juce::Colour textColour { 0xFFEBA73A };
+    const juce::Colour background { palette::backdrop };
+    const juce::Colour panelColour { palette::popupBackground };
+    const juce::Colour textColour { palette::accent };
     const juce::Colour dimText { 0xFFAEB4BD };
     const juce::Colour gridColour { 0x30FFFFFF };
     const juce::Colour lowColour { 0xFFFFB347 };

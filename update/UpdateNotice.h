@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "common/Compat.h"
+#include "common/Palette.h"
 
 namespace quorvane::update
 {
@@ -14,7 +15,7 @@ class UpdateCheck;
 class UpdateNotice : public juce::Component
 {
 public:
-    static constexpr juce::uint32 textColour = 0xFFE8A83F;
+    static constexpr juce::uint32 textColour = quorvane::palette::printedText;
     static constexpr juce::uint32 hoverColour = 0xFFECB965;
     static constexpr int pollIntervalMs = 1000;
 

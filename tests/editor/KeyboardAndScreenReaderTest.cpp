@@ -2,6 +2,7 @@
 // with the editor in a real window on the test display and keys delivered through its peer.
 
 #include "editor/EditorTestSupport.h"
+#include "editor/PointerAndKeys.h"
 #include "presets/PresetBarSupport.h"
 
 using namespace quorvane::test;
@@ -64,7 +65,15 @@ protected:
         hostWindow.setVisible (true);
         hostWindow.toFront (true);
         pumpUntil ([this] { return editor->getPeer()->isFocused(); });
-        pumpMessages (100); // the window system's focus event has come in too
+        // The window system's note that the window has the focus can wait in the client
+        // library's queue, unread, until something else comes in; a nudge of the pointer (over
+        // the host's own strip) brings it in now rather than in the middle of the test.
+        if (quorvane::test::xinput::available())
+        {
+            const auto spot = hostWindow.getScreenPosition() + juce::Point<int> (100, 10);
+            quorvane::test::xinput::moveTo (spot.x, spot.y);
+        }
+        pumpMessages (100);
         editor->grabKeyboardFocus();
         return *editor;
     }
@@ -105,6 +114,50 @@ protected:
             return std::none_of (children.begin(), children.end(),
                                  [] (auto* c) { return dynamic_cast<juce::AlertWindow*> (c) != nullptr; });
         });
+    }
+
+    /** A strip control by its title. */
+    PresetBar::Control& control (const juce::String& title)
+    {
+        for (auto& c : editor->getPresetBar().getControls())
+            if (c->getTitle() == title)
+                return *c;
+        throw std::runtime_error (("no control " + title).toStdString());
+    }
+
+    /** An item of an open pop-up menu, by its text. */
+    static juce::Component* menuItem (const juce::String& text)
+    {
+        std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+        {
+            if (auto* handler = c.getAccessibilityHandler();
+                handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == text)
+                return c.isShowing() ? &c : nullptr;
+            for (auto* child : c.getChildren())
+                if (auto* found = find (*child))
+                    return found;
+            return nullptr;
+        };
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* found = find (*desktop.getComponent (i)))
+                return found;
+        return nullptr;
+    }
+
+    /** A click through the window system, the button held about as long as a hand holds it:
+        long enough for a pop-up menu, which reads the button on a timer, to see it down, and
+        short enough not to count as a drag. */
+    static void clickOn (const juce::Component& c)
+    {
+        namespace xinput = quorvane::test::xinput;
+        const auto centre = c.getScreenBounds().getCentre();
+        xinput::moveTo (centre.x, centre.y);
+        pumpMessages (50);
+        xinput::leftButton (true);
+        pumpMessages (120);
+        xinput::leftButton (false);
+        pumpMessages (20);
     }
 
     juce::String currentPreset()
@@ -242,6 +295,48 @@ TEST_F (KeyboardTest, SpaceAndReturnPressTheStripsControls)
     EXPECT_EQ (focusedTitle(), "Help") << "the keyboard carries on from the help button";
 }
 
+TEST_F (KeyboardTest, FocusComesBackOutlinedWhereTheKeyboardOpenedADialogOrTheHelp)
+{
+    openOnScreen();
+    auto& bar = editor->getPresetBar();
+    const juce::KeyPress down (juce::KeyPress::downKey);
+
+    struct Case
+    {
+        const char* control;
+        bool tabbedTo; // else the focus was put there without the keyboard, and shows no outline
+        std::function<void()> openAndClose;
+    };
+    const Case cases[] {
+        { "Save preset", true, [&] { press (space); ASSERT_NE (openDialog(), nullptr); press (escape); } },
+        { "Preset options", true, [&]
+          {
+              press (returnKey);
+              ASSERT_TRUE (pumpUntil ([] { return menuItem ("Save as...") != nullptr; }));
+              press (down);
+              press (returnKey);
+              ASSERT_TRUE (pumpUntil ([this] { return openDialog() != nullptr; }));
+              press (escape);
+          } },
+        { "Help", true, [&] { press (returnKey); ASSERT_TRUE (bar.tipsPanel != nullptr && bar.tipsPanel->isShowing()); press (escape); } },
+        { "Save preset", false, [&] { press (returnKey); ASSERT_NE (openDialog(), nullptr); press (escape); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.control) + (c.tabbedTo ? "" : ", not tabbed to"));
+        if (c.tabbedTo)
+            tabTo (c.control);
+        else
+            control (c.control).grabKeyboardFocus();
+        ASSERT_EQ (showsFocus (focused()), c.tabbedTo);
+
+        c.openAndClose();
+        EXPECT_TRUE (dialogsGone());
+        EXPECT_EQ (focusedTitle(), c.control);
+        EXPECT_EQ (showsFocus (focused()), c.tabbedTo);
+    }
+}
+
 TEST_F (KeyboardTest, DialogsOpenCentredInsideTheEditorAtEverySize)
 {
     openOnScreen();
@@ -341,6 +436,62 @@ TEST_F (KeyboardTest, SaveDialogTakesTypingAtOnceReturnSavesEscapeCancels)
     EXPECT_TRUE (dialogsGone());
     EXPECT_FALSE (userFile ("R").exists());
     EXPECT_EQ (currentPreset(), "Blue Hour");
+}
+
+TEST_F (KeyboardTest, SaveAsPickedWithTheMouseTakesTypingAndReturnSavesUnderTheTypedName)
+{
+    namespace xinput = quorvane::test::xinput;
+    if (! xinput::available())
+        GTEST_SKIP() << "the display has no test extension for real clicks";
+
+    openOnScreen();
+    ASSERT_TRUE (processor.presetManager.save ("My Tone").wasOk());
+
+    struct Case
+    {
+        const char* offered;
+        const char* typed;
+        bool pointerMovesFirst;
+    };
+    // Typed at once, the window system's late news that the editor's window has the focus again
+    // comes in with the first key; after the hand has moved the pointer, it comes in before.
+    const Case cases[] { { "My Tone", "Second", false }, { "Second", "Third", true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto offered = userFile (c.offered).loadFileAsString();
+        setPlain (processor, "tremoloDepth", plain (processor, "tremoloDepth") + 10.0f);
+
+        // The window system's own clicks: the pop-up menu's window takes the focus on the press,
+        // and the editor's window has it back only after the item has opened the dialog.
+        clickOn (control ("Preset options"));
+        juce::Component* item = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (item = menuItem ("Save as...")) != nullptr; }));
+        pumpMessages (300); // a menu takes no click in its first 250 ms
+        clickOn (*item);
+        ASSERT_TRUE (pumpUntil ([this] { return openDialog() != nullptr; }));
+        auto* field = openDialog()->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getText(), c.offered);
+
+        if (c.pointerMovesFirst)
+        {
+            const auto spot = editor->getScreenBounds().getCentre();
+            xinput::moveTo (spot.x, spot.y);
+            pumpMessages (100); // the focus news, and the strip's answer to it
+            EXPECT_TRUE (field->hasKeyboardFocus (false));
+            EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+        }
+
+        xinput::type (c.typed);
+        pumpUntil ([&] { return field->getText() == c.typed; }, 2000);
+        EXPECT_EQ (field->getText(), c.typed) << "typing replaces the offered name";
+        xinput::press ("Return");
+        EXPECT_TRUE (dialogsGone());
+        EXPECT_TRUE (userFile (c.typed).existsAsFile());
+        EXPECT_EQ (currentPreset(), c.typed);
+        EXPECT_EQ (userFile (c.offered).loadFileAsString(), offered) << "the preset the field offered is left as it was";
+    }
 }
 
 TEST_F (KeyboardTest, ScreenReadersHearRoleTitleLegendAndHostValueOfEveryControl)

@@ -96,6 +96,55 @@ TEST_F (EditorTest, ChosenSizeIsStoredForTheNextEditor)
     EXPECT_EQ (quorvane::window::settings().getIntValue ("windowSize"), 150);
 }
 
+TEST_F (EditorTest, AStandaloneWindowGrownPastTheDisplaysEdgeMovesBackOnlyAsFarAsNeeded)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuorvaneEffectsAudioProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    ASSERT_GE (area.getWidth(), 1600) << "the test display is too small for the 125 % window";
+
+    struct Case
+    {
+        const char* name;
+        bool isStandalone;
+        juce::Point<int> at; // the window's top-left corner at 125 %
+        bool toRightEdge, toBottomEdge;
+    };
+    // Growing from 125 to 150 % adds 300 × 145 pixels.
+    const auto right = area.getRight() - 1600, bottom = area.getBottom() - 800;
+    const Case cases[] {
+        { "room to grow", true, area.getPosition() + juce::Point<int> (20, 20), false, false },
+        { "past the right edge", true, { right, area.getY() + 20 }, true, false },
+        { "past the bottom edge", true, { area.getX() + 20, bottom }, false, true },
+        { "past both", true, { right, bottom }, true, true },
+        { "a host's window", false, { right, bottom }, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        quorvane::window::settings().removeValue ("windowSize");
+        QuorvaneEffectsAudioProcessorEditor ed (c.isStandalone ? standalone : processor);
+        ASSERT_EQ (ed.getWidth(), 1500);
+
+        // A window that follows its content's size, as the Standalone's does.
+        juce::ResizableWindow window ("Standalone", false);
+        window.setContentNonOwned (&ed, true);
+        window.setTopLeftPosition (c.at);
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        ed.getPresetBar().onSize (150);
+        const auto bounds = window.getScreenBounds();
+        EXPECT_EQ (ed.getWidth(), 1800);
+        EXPECT_EQ (bounds.getX(), c.toRightEdge ? area.getRight() - bounds.getWidth() : c.at.x);
+        EXPECT_EQ (bounds.getY(), c.toBottomEdge ? area.getBottom() - bounds.getHeight() : c.at.y);
+        window.clearContentComponent();
+    }
+}
+
 TEST_F (EditorTest, ResizeLimitsKeepTheProportion)
 {
     open();

@@ -172,6 +172,9 @@ TEST_F (PresetBarTest, ZonesAtTheClusterEdges)
         ASSERT_EQ (box, juce::Rectangle<float> (x0 + 92.0f, (hb - 34.0f) / 2.0f, 400.0f, 34.0f));
         const auto mid = box.getCentreY();
         const auto below = [] (float v) { return std::nextafter (v, -1.0e9f); };
+        // The help button: a 22-unit circle 21 units in from the right edge, taking clicks
+        // within 4 units of its square, where its focus outline goes.
+        const auto helpTop = (hb - 22.0f) / 2.0f - 4.0f, helpBottom = helpTop + 30.0f;
 
         const std::vector<std::tuple<float, float, int>> cases {
             { box.getX(), box.getY(), 1 },
@@ -193,15 +196,31 @@ TEST_F (PresetBarTest, ZonesAtTheClusterEdges)
             { x0 + 572.0f, 10.0f, 5 },
             { below (x0 + 610.0f), 10.0f, 5 },
             { x0 + 610.0f, 10.0f, 0 },
-            { below (w - 52.0f), 10.0f, 0 },
-            { w - 52.0f, 0.0f, 6 },
-            { below (w - 12.0f), below (hb), 6 },
-            { w - 12.0f, 10.0f, 0 },
+            { below (w - 47.0f), mid, 0 },
+            { w - 47.0f, helpTop, 6 },
+            { below (w - 17.0f), below (helpBottom), 6 },
+            { w - 17.0f, mid, 0 },
+            { w - 30.0f, below (helpTop), 0 },
+            { w - 30.0f, helpBottom, 0 },
             { w - 30.0f, -1.0f, 0 },
         };
 
         for (const auto& [x, y, zone] : cases)
             EXPECT_EQ (bar->zoneAt ({ x, y }), zone) << "width " << width << " at " << x << ", " << y;
+
+        // A click anywhere on a Tab stop's outline (whole pixels round it) acts on its control;
+        // on the help button, the outline is all that takes the click.
+        for (const auto& control : bar->getControls())
+        {
+            const auto outline = control->getBounds().toFloat();
+            const auto inside = outline.reduced (1.0f), outside = outline.expanded (1.0f);
+            for (const auto corner : { inside.getTopLeft(), inside.getTopRight(), inside.getBottomLeft(), inside.getBottomRight() })
+                EXPECT_EQ (bar->zoneAt (corner), control->zone) << control->getTitle() << " at " << corner.toString();
+            if (control->zone != PresetBar::zoneHelp)
+                continue;
+            for (const auto corner : { outside.getTopLeft(), outside.getTopRight(), outside.getBottomLeft(), outside.getBottomRight() })
+                EXPECT_EQ (bar->zoneAt (corner), 0) << "help, at " << corner.toString();
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/artwork/Drawing.h"
 
+#include "common/Palette.h"
+
 #include <array>
 #include <cmath>
 
@@ -11,8 +13,8 @@ namespace
 {
 const auto px = AffineTransform::scale (assetScale);
 
-const Colour inkColour (0xffeba73a); // printed legends
-const Colour litInk (0xffffd48a);    // a legend lit from behind
+const Colour inkColour (quorvane::palette::accent);   // printed legends
+const Colour litInk (quorvane::palette::litLegend);   // a legend lit from behind
 const Colour litGlow (0xffffa526);
 
 //==============================================================================
