@@ -17,7 +17,7 @@ public:
     void gained (juce::Component& owner, juce::Component::FocusChangeType cause)
     {
         showing = cause == juce::Component::focusChangedByTabKey
-                  || (cause == juce::Component::focusChangedDirectly && showsOnReturn);
+            || (cause == juce::Component::focusChangedDirectly && showsOnReturn);
         showsOnReturn = false;
         owner.repaint();
     }

@@ -153,7 +153,8 @@ PresetBar::ZoneAreas PresetBar::areasOf (int zone) const
     const auto hb = (float) getHeight() - ruleHeight;
     const auto box = nameBox();
 
-    const auto same = [] (juce::Rectangle<float> area) { return ZoneAreas { area, area, area }; };
+    const auto same = [] (juce::Rectangle<float> area)
+    { return ZoneAreas { area, area, area }; };
     // SAVE and the menu take clicks over the strip's whole height; their outlines match the name box.
     const auto column = [&] (float left, float width)
     {
@@ -164,10 +165,10 @@ PresetBar::ZoneAreas PresetBar::areasOf (int zone) const
     switch (zone)
     {
         case zonePrevious: return same (box.withWidth (arrowWidth));
-        case zoneName:     return { box.reduced (arrowWidth, 0.0f), box.reduced (arrowWidth, 0.0f), box.reduced (nameInset, 0.0f) };
-        case zoneNext:     return same (box.withLeft (box.getRight() - arrowWidth));
-        case zoneSave:     return column (514.0f, 58.0f);
-        case zoneMenu:     return column (572.0f, clusterWidth - 572.0f);
+        case zoneName: return { box.reduced (arrowWidth, 0.0f), box.reduced (arrowWidth, 0.0f), box.reduced (nameInset, 0.0f) };
+        case zoneNext: return same (box.withLeft (box.getRight() - arrowWidth));
+        case zoneSave: return column (514.0f, 58.0f);
+        case zoneMenu: return column (572.0f, clusterWidth - 572.0f);
         case zoneHelp:
         {
             // The "?" in its circle; a click takes the same ring round it that the outline shows.
