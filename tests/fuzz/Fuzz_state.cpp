@@ -2,9 +2,8 @@
 // range afterwards; a rejected block changes nothing; a state saved after a restore restores to the
 // same parameters, and saving it again gives the same bytes.
 
-#include "FuzzSupport.h"
+#include "FuzzProcessor.h"
 
-#include "processor/PluginProcessor.h"
 #include "processor/StateXml.h"
 
 namespace
@@ -29,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (1 << 20))
         return 0;
 
-    QuorvaneEffectsAudioProcessor processor;
-    juce::MemoryBlock before;
-    processor.getStateInformation (before);
+    // One restores the input, the other what the first saves.
+    static auto& first = *new quorvane::fuzz::ReusedProcessor();
+    static auto& other = *new quorvane::fuzz::ReusedProcessor();
 
+    auto& processor = first.reset();
+    const auto& before = first.freshState();
     processor.setStateInformation (data, (int) size);
     const auto restored = plainValues (processor);
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (quorvane::state::parseStateBlock (data, (int) size) == nullptr && saved != before)
         quorvane::fuzz::fail ("a rejected block changed the state");
 
-    QuorvaneEffectsAudioProcessor second;
+    auto& second = other.reset();
     second.setStateInformation (saved.getData(), (int) saved.getSize());
     if (plainValues (second) != restored)
         quorvane::fuzz::fail ("a saved state restored to other parameters");
