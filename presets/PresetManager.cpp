@@ -278,14 +278,11 @@ bool PresetManager::loadFile (const juce::File& file)
 
     juce::XmlElement state (*found);
     const auto fileProduct = document->getStringAttribute ("product");
-    const auto version = state.hasAttribute ("stateVersion")
-                             ? quorvane::state::parseLeadingInt (state.getStringAttribute ("stateVersion"))
-                             : 1;
 
     if (fileProduct == product)
         applySameProduct (state);
     else if (siblingProducts.contains (fileProduct))
-        applySiblingProduct (state, version);
+        applySiblingProduct (state);
     else
         return false;
 
@@ -330,11 +327,10 @@ void PresetManager::applySameProduct (juce::XmlElement& state)
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
-void PresetManager::applySiblingProduct (juce::XmlElement& state, int fromVersion)
+void PresetManager::applySiblingProduct (juce::XmlElement& state)
 {
-    if (migrate != nullptr)
-        for (auto w = fromVersion; w < stateVersion; ++w)
-            migrate (state, w);
+    quorvane::state::tameOutsideNumbers (state);
+    quorvane::state::migrateToCurrent (state, stateVersion, migrate);
 
     for (auto* child : state.getChildIterator())
     {

@@ -99,7 +99,7 @@ private:
 
     bool isLocked (const juce::String& id) const;
     void applySameProduct (juce::XmlElement& state);
-    void applySiblingProduct (juce::XmlElement& state, int fromVersion);
+    void applySiblingProduct (juce::XmlElement& state);
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -2,6 +2,7 @@
 
 #include "common/LeadingInteger.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -36,8 +37,6 @@ namespace
             keepFirstOfRepeatedAttributes (*child);
     }
 
-    /** The framework's number reader overflows on an exponent of many digits; such a value is
-        read here instead (it comes out infinite or zero) and written back as plain text. */
     void tameHugeExponent (juce::XmlElement& child)
     {
         const auto text = child.getStringAttribute ("value");
@@ -93,6 +92,30 @@ int parseLeadingInt (const juce::String& text)
     return quorvane::text::leadingInteger<int> ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
 }
 
+int storedVersion (const juce::XmlElement& xml, int currentVersion)
+{
+    if (! xml.hasAttribute ("stateVersion"))
+        return 1;
+    return std::clamp (parseLeadingInt (xml.getStringAttribute ("stateVersion")), 1, std::max (1, currentVersion));
+}
+
+int migrateToCurrent (juce::XmlElement& xml, int currentVersion, const Migration& migrate)
+{
+    if (migrate == nullptr)
+        return 0;
+    int steps = 0;
+    for (auto v = storedVersion (xml, currentVersion); v < currentVersion; ++v, ++steps)
+        migrate (xml, v);
+    return steps;
+}
+
+void tameOutsideNumbers (juce::XmlElement& xml)
+{
+    for (auto* child : xml.getChildIterator())
+        if (child->hasAttribute ("value"))
+            tameHugeExponent (*child);
+}
+
 std::unique_ptr<juce::XmlElement> toXml (juce::AudioProcessorValueTreeState& tree, int version)
 {
     auto xml = tree.copyState().createXml();
@@ -109,15 +132,8 @@ void loadXml (juce::AudioProcessorValueTreeState& tree, int currentVersion, cons
         return;
 
     keepFirstOfRepeatedAttributes (xml);
-    for (auto* child : xml.getChildIterator())
-        if (child->hasAttribute ("value"))
-            tameHugeExponent (*child);
-
-    const auto stored = xml.hasAttribute ("stateVersion") ? parseLeadingInt (xml.getStringAttribute ("stateVersion"))
-                                                          : 1;
-    if (migrate != nullptr)
-        for (auto v = stored; v < currentVersion; ++v)
-            migrate (xml, v);
+    tameOutsideNumbers (xml);
+    migrateToCurrent (xml, currentVersion, migrate);
 
     for (auto* parameter : tree.processor.getParameters())
     {

@@ -28,4 +28,19 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
 /** atoi-like: leading blanks and a sign allowed, 0 for text that does not start with a number. */
 int parseLeadingInt (const juce::String& text);
+
+/** The layout version a stored element declares, within the versions the migration knows: 1 when
+    missing or below 1, currentVersion when newer (applied without migration). Outside text can
+    claim any number, and the steps to run must stay bounded by the versions that exist. */
+int storedVersion (const juce::XmlElement& xml, int currentVersion);
+
+/** Brings an element from its stored version up to currentVersion, one step per version; returns
+    the number of steps run. */
+int migrateToCurrent (juce::XmlElement& xml, int currentVersion, const Migration& migrate);
+
+/** Every "value" of the element's children made safe for the framework's number reader, which
+    overflows on an exponent of many digits: such a value is read here instead (it comes out
+    infinite or zero) and written back as plain text. Run on outside text before any value of it
+    is read as a number. */
+void tameOutsideNumbers (juce::XmlElement& xml);
 } // namespace quorvane::state

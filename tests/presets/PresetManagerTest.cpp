@@ -273,6 +273,96 @@ TEST_F (PresetManagerTest, SiblingFileAppliesOnlyKnownInRangeValuesAfterMigratio
     EXPECT_EQ (steps, (std::vector<int> { 9, 10, 11, 12 }));
 }
 
+TEST_F (PresetManagerTest, HostileStoredVersionsRunOnlyTheStepsThatExist)
+{
+    // Outside text can claim any version; read with saturation, "-99999999999" once ran the
+    // migration two thousand million times in every loader.
+    struct Case
+    {
+        const char* version;
+        int steps;
+    };
+    const Case cases[] = {
+        { "-99999999999", 12 }, { "99999999999", 0 }, { "abc", 12 }, { "", 12 },    { " 12 ", 1 },
+        { "-1", 12 },           { "0", 12 },          { "2147483648", 0 }, { " 11", 2 }, { "14", 0 },
+    };
+    const auto parameters = [] (const char* version)
+    {
+        return juce::String ("<Parameters stateVersion=\"") + version + "\">"
+               "<PARAM id=\"tremoloNote\" value=\"3\"/><PARAM id=\"delayDuck\" value=\"50\"/>"
+               "<PARAM id=\"tremoloDepth\" value=\"30\"/></Parameters>";
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("stateVersion=\"") + c.version + "\"");
+        // Step 1 swaps the note indices 3 and 4; step 11 turns another product's ducking amount
+        // into decibels (the child is kept and written out again).
+        const auto swapped = c.steps == 12;
+        const auto expectedNote = swapped ? 4.0f : 3.0f;
+        const auto expectedDuck = c.steps >= 2 ? -20.0 : 50.0;
+
+        int steps = 0;
+        const auto counting = [&steps] (juce::XmlElement& xml, int v)
+        {
+            ++steps;
+            QuorvaneEffectsAudioProcessor::migrateSettings (xml, v);
+        };
+
+        // The host's state.
+        {
+            QuorvaneEffectsAudioProcessor host;
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (parameters (c.version)), block);
+            host.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_FLOAT_EQ (plain (host, "tremoloNote"), expectedNote);
+            EXPECT_FLOAT_EQ (plain (host, "tremoloDepth"), 30.0f);
+            const auto saved = state::toXml (host.parameters, 13);
+            EXPECT_DOUBLE_EQ (saved->getChildByAttribute ("id", "delayDuck")->getDoubleAttribute ("value"), expectedDuck);
+
+            steps = 0;
+            state::loadXml (host.parameters, 13, counting, *juce::parseXML (parameters (c.version)));
+            EXPECT_EQ (steps, c.steps) << "host state";
+        }
+
+        // This product's preset file, then a sibling's.
+        for (const juce::String fileProduct : { product, "Quorvane Reverb" })
+        {
+            setPlain (processor, "tremoloNote", 5.0f);
+            setPlain (processor, "tremoloDepth", 60.0f);
+            PresetManager counted (processor.parameters, 13, counting, product, { product, "Quorvane Reverb" }, {});
+            const auto file = root.write (fileProduct, "Hostile.quorvane-preset",
+                                          presetText (fileProduct, parameters (c.version)));
+            steps = 0;
+            ASSERT_TRUE (counted.loadFile (file)) << fileProduct;
+            EXPECT_EQ (steps, c.steps) << fileProduct;
+            EXPECT_FLOAT_EQ (plain (processor, "tremoloNote"), expectedNote) << fileProduct;
+            EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 30.0f) << fileProduct;
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, SiblingValuesWithGiantExponentsAreReadSafely)
+{
+    // The framework's number reader overflows on an exponent of many digits; a sibling's file is
+    // outside text like a host's state and goes through the same guard. Infinite values are
+    // ignored, vanishing ones read as zero.
+    setPlain (processor, "tremoloDepth", 45.0f);
+    setPlain (processor, "tremoloDrive", 20.0f);
+    const auto file = root.write ("Quorvane Reverb", "Exponents.quorvane-preset",
+                                  presetText ("Quorvane Reverb",
+                                              "<Parameters stateVersion=\"13\">"
+                                              "<PARAM id=\"tremoloDepth\" value=\"1e99999999999\"/>"
+                                              "<PARAM id=\"tremoloDrive\" value=\"3e-99999999999\"/>"
+                                              "<PARAM id=\"tremoloStereo\" value=\"-7e99999999999999999999\"/>"
+                                              "</Parameters>"));
+    setPlain (processor, "tremoloStereo", 20.0f);
+    ASSERT_TRUE (manager.loadFile (file));
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 45.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDrive"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloStereo"), 20.0f);
+}
+
 TEST_F (PresetManagerTest, DamagedOrForeignFilesAreRejectedAndChangeNothing)
 {
     manager.loadFactory (6);
