@@ -3,13 +3,14 @@
 #include "FuzzSupport.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/StateXml.h"
 
 namespace quorvane::fuzz
 {
-/** One processor for the whole fuzzing process, put back to the state a new one has before every
-    input: building a processor per input cost far more than the input itself. Made once with
-    `new` and never destroyed, so nothing of it runs while the process exits. Message thread (the
-    fuzzer's own, which never runs the message loop, so no timer of the processor fires). */
+/** One processor for the whole fuzzing process, put back to the same state before every input:
+    building a processor per input cost more than the input itself. Made once with `new` and never
+    destroyed, so nothing of it runs while the process exits. Message thread (the fuzzer's own,
+    which never runs the message loop, so no timer of the processor fires). */
 class ReusedProcessor
 {
 public:
@@ -26,29 +27,42 @@ public:
             parameter->setValueNotifyingHost (value);
         }
         processor.mirrorInAndPower();
+
+        // The starting state is a new processor's own, restored once as a host would.
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
         processor.getStateInformation (fresh);
+        freshXml = state::parseStateBlock (fresh.getData(), (int) fresh.getSize());
+        freshTree = processor.parameters.copyState();
         freshValues = values();
+        freshCurrent = processor.presetManager.getCurrent();
+        if (freshXml == nullptr || processor.presetManager.isModified())
+            fail ("a new processor's state does not restore");
     }
 
-    /** Restores the new processor's state and checks that it did, so no input reaches the next:
-        the saved state holds every parameter, the current preset and whether it is modified, and
-        the locked identifiers; restoring it also records the snapshot a new processor takes, and
-        the pass of the IN/POWER mirror clears the change it saw (the restored pair needs none).
-        Only a host's program choice, which no target makes, would see that a state was restored. */
+    /** Puts back the starting state and checks that it did, so no input reaches the next: the
+        parameter tree (values and every stored attribute), the preset bookkeeping (current preset,
+        its snapshot, locked identifiers) and the IN/POWER mirror's pending change (the restored
+        pair needs none). Cheaper than restoring the saved bytes, and the same: the tree is the one
+        they restored to. Only a host's program choice, which no target makes, would see whether a
+        state was restored since. */
     QuorvaneEffectsAudioProcessor& reset()
     {
-        processor.setStateInformation (fresh.getData(), (int) fresh.getSize());
+        processor.parameters.replaceState (freshTree.createCopy());
+        processor.presetManager.restoreState (*freshXml);
         processor.mirrorInAndPower();
 
-        juce::MemoryBlock now;
-        processor.getStateInformation (now);
-        if (now != fresh || values() != freshValues || processor.presetManager.isModified()
-            || processor.presetManager.getCurrent().file != juce::File())
-            fail ("a reset did not restore a new processor's state");
+        const auto current = processor.presetManager.getCurrent();
+        if (! processor.parameters.copyState().isEquivalentTo (freshTree) || values() != freshValues
+            || current.name != freshCurrent.name || current.index != freshCurrent.index
+            || current.file != freshCurrent.file || processor.presetManager.isModified()
+            || ! processor.presetManager.getLockedIds().isEmpty())
+            fail ("a reset did not restore the starting state");
         return processor;
     }
 
-    /** The state a new processor saves. */
+    /** The bytes the starting state saves as. */
     const juce::MemoryBlock& freshState() const noexcept { return fresh; }
 
 private:
@@ -62,6 +76,9 @@ private:
 
     QuorvaneEffectsAudioProcessor processor;
     juce::MemoryBlock fresh;
+    std::unique_ptr<juce::XmlElement> freshXml;
+    juce::ValueTree freshTree;
     std::vector<float> freshValues;
+    presets::PresetManager::Current freshCurrent;
 };
 } // namespace quorvane::fuzz

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    if (quorvane::state::parseStateBlock (data, (int) size) == nullptr && saved != before)
+    // Parsed again only when the state changed: most inputs are rejected and change nothing.
+    if (saved != before && quorvane::state::parseStateBlock (data, (int) size) == nullptr)
         quorvane::fuzz::fail ("a rejected block changed the state");
 
     auto& second = other.reset();
