@@ -45,6 +45,44 @@ namespace
             return;
         child.setAttribute ("value", std::strtod (text.toRawUTF8(), nullptr));
     }
+
+    /** UTF-8 as the standard has it, up to the first zero byte (where the framework's reader
+        stops). The framework's own check lets through overlong forms ("\xc0\xad" for "-") and
+        encoded surrogates; its reader then counts such a name one way and copies it another, so
+        the name loses a character each time the state is saved and restored. */
+    bool isStandardUtf8 (const char* text, size_t numBytes)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+        for (size_t i = 0; i < numBytes && bytes[i] != 0;)
+        {
+            const auto lead = bytes[i];
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            const size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                : lead >= 0xf0 && lead <= 0xf4                                                    ? 4
+                                                                                                  : 0;
+            if (length == 0 || numBytes - i < length)
+                return false;
+
+            juce::uint32 code = lead & (0x7fu >> length);
+            for (size_t k = 1; k < length; ++k)
+            {
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+                code = (code << 6) | (bytes[i + k] & 0x3fu);
+            }
+
+            constexpr juce::uint32 shortest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+            if (code < shortest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return false;
+            i += length;
+        }
+        return true;
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numBytes)
@@ -59,7 +97,7 @@ std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numByte
         numBytes -= 3;
     }
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+    if (! isStandardUtf8 (bytes, numBytes))
         return {};
 
     // A processing instruction after the declaration followed by text sends the framework's

@@ -1,9 +1,7 @@
 // Arbitrary bytes as a preset file. Invariants: no crash; when loading fails, no parameter and
 // no bookkeeping changed; nothing is ever written to the preset folders.
 
-#include "FuzzSupport.h"
-
-#include "processor/PluginProcessor.h"
+#include "FuzzProcessor.h"
 
 namespace
 {
@@ -52,13 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (1 << 20))
         return 0;
 
-    static const auto root = juce::File::createTempFile ("quorvane-fuzz-presets");
+    static const auto root = []
+    {
+        const auto folder = juce::File::createTempFile ("quorvane-fuzz-presets");
+        folder.createDirectory();
+        quorvane::presets::PresetManager::rootOverride() = folder;
+        return folder;
+    }();
     static const auto input = juce::File::createTempFile (".quorvane-preset");
-    root.createDirectory();
-    quorvane::presets::PresetManager::rootOverride() = root;
-    input.replaceWithData (data, size);
+    static auto& kept = *new quorvane::fuzz::ReusedProcessor();
+    quorvane::fuzz::writeInput (input, data, size);
 
-    QuorvaneEffectsAudioProcessor processor;
+    auto& processor = kept.reset();
     processor.parameters.getParameter ("tremoloDepth")->setValueNotifyingHost (0.3f);
     const auto before = take (processor);
     const auto filesBefore = listing (root);

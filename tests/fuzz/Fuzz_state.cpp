@@ -2,9 +2,8 @@
 // range afterwards; a rejected block changes nothing; a state saved after a restore restores to the
 // same parameters, and saving it again gives the same bytes.
 
-#include "FuzzSupport.h"
+#include "FuzzProcessor.h"
 
-#include "processor/PluginProcessor.h"
 #include "state/StateXml.h"
 
 namespace
@@ -29,19 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (1 << 20))
         return 0;
 
-    QuorvaneEffectsAudioProcessor processor;
-    juce::MemoryBlock before;
-    processor.getStateInformation (before);
+    // One restores the input, the other what the first saves.
+    static auto& first = *new quorvane::fuzz::ReusedProcessor();
+    static auto& other = *new quorvane::fuzz::ReusedProcessor();
 
+    auto& processor = first.reset();
+    const auto& before = first.freshState();
     processor.setStateInformation (data, (int) size);
     const auto restored = plainValues (processor);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    if (quorvane::state::parseStateBlock (data, (int) size) == nullptr && saved != before)
+    // Parsed again only when the state changed: most inputs are rejected and change nothing.
+    if (saved != before && quorvane::state::parseStateBlock (data, (int) size) == nullptr)
         quorvane::fuzz::fail ("a rejected block changed the state");
 
-    QuorvaneEffectsAudioProcessor second;
+    auto& second = other.reset();
     second.setStateInformation (saved.getData(), (int) saved.getSize());
     if (plainValues (second) != restored)
         quorvane::fuzz::fail ("a saved state restored to other parameters");

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         quorvane::fuzz::fail ("a version newer than itself");
 
     static const auto cache = juce::File::createTempFile ("update-check.txt");
-    cache.replaceWithData (data, size);
+    quorvane::fuzz::writeInput (cache, data, size);
     juce::String cached;
     long long now = 0;
     std::memcpy (&now, data, std::min (size, sizeof (now)));

@@ -176,9 +176,13 @@ TEST (StateElement, OutsideXmlThatTheFrameworkReaderCannotTakeIsRefused)
         { "plain", "<?xml version=\"1.0\"?> <Parameters/>", true },
         { "byte-order mark", "\xef\xbb\xbf<Parameters/>", true },
         { "no declaration", "  <Parameters a=\"\xc3\xa9\"/>", true },
+        { "four-byte character", "<Parameters a=\"\xf0\x9f\x8e\xb8\"/>", true },
         // Found by fuzzing: each of these made the framework's reader misbehave.
         { "cut inside a multi-byte sequence", "<Parameters/>\xf0", false },
         { "stray continuation byte", "<Parameters a=\"\x80\"/>", false },
+        { "overlong form in a name", "<Parameters><P\xc0\xad""AM/></Parameters>", false },
+        { "overlong three-byte form", "<Parameters a=\"\xe0\x80\xad\"/>", false },
+        { "encoded surrogate", "<Parameters a=\"\xed\xa0\x80\"/>", false },
         { "instruction inside an element", "<Parameters><?x?>text</Parameters>", false },
         { "second declaration", "<?xml version=\"1.0\"?><Parameters/><?xml?>", false },
     };
