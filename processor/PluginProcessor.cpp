@@ -176,9 +176,10 @@ void QuorvaneEffectsAudioProcessor::migrateSettings (juce::XmlElement& xml, int 
             {
                 if (! child.hasAttribute ("value"))
                     return;
-                const auto n = (int) std::round (child.getDoubleAttribute ("value"));
-                if (n == 3 || n == 4)
-                    child.setAttribute ("value", 7 - n);
+                // Compared before any conversion: a stored value may be infinite or huge.
+                const auto n = std::round (child.getDoubleAttribute ("value"));
+                if (n == 3.0 || n == 4.0)
+                    child.setAttribute ("value", 7.0 - n);
             });
     }
     else if (fromVersion == 11)
