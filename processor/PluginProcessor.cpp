@@ -162,30 +162,30 @@ void QuorvaneEffectsAudioProcessor::publishRunningValues()
 
 void QuorvaneEffectsAudioProcessor::migrateSettings (juce::XmlElement& xml, int fromVersion)
 {
-    const auto forChild = [&xml] (const char* id, auto&& change)
-    {
-        if (auto* child = xml.getChildByAttribute ("id", id))
-            change (*child);
-    };
-
     if (fromVersion == 1)
     {
         for (const auto* id : { "delayNote", ids::tremoloNote })
-            forChild (id, [] (juce::XmlElement& child)
-                      {
-                if (! child.hasAttribute ("value"))
-                    return;
-                const auto n = (int) std::round (child.getDoubleAttribute ("value"));
-                if (n == 3 || n == 4)
-                    child.setAttribute ("value", 7 - n); });
+        {
+            auto* child = xml.getChildByAttribute ("id", id);
+            if (child == nullptr || ! child->hasAttribute ("value"))
+                continue;
+            // Outside text: an infinite or huge value is no note index and has no integer to round
+            // to; loading gives it the default afterwards.
+            const auto n = std::round (child->getDoubleAttribute ("value"));
+            if (n == 3.0 || n == 4.0)
+                child->setAttribute ("value", 7 - (int) n);
+        }
     }
     else if (fromVersion == 11)
     {
         for (const auto* id : { "delayDuck", "reverbDuck" })
-            forChild (id, [] (juce::XmlElement& child)
-                      {
-                const auto a = child.getDoubleAttribute ("value", 0.0);
-                child.setAttribute ("value", a < 0.0 ? -0.0 : std::min (a, 100.0) * -0.4); });
+        {
+            if (auto* child = xml.getChildByAttribute ("id", id))
+            {
+                const auto a = child->getDoubleAttribute ("value", 0.0);
+                child->setAttribute ("value", a < 0.0 ? -0.0 : std::min (a, 100.0) * -0.4);
+            }
+        }
     }
 }
 

@@ -46,14 +46,14 @@ namespace
         child.setAttribute ("value", std::strtod (text.toRawUTF8(), nullptr));
     }
 
-    /** UTF-8 as the standard has it, up to the first zero byte (where the framework's reader
-        stops). The framework's own check lets through overlong forms ("\xc0\xad" for "-") and
-        encoded surrogates; its reader then counts such a name one way and copies it another, so
-        the name loses a character each time the state is saved and restored. */
+    /** UTF-8 as the standard has it. The framework's own check lets through overlong forms
+        ("\xc0\xad" for "-") and encoded surrogates; its reader then counts such a name one way
+        and copies it another, so the name loses a character each time the state is saved and
+        restored. */
     bool isStandardUtf8 (const char* text, size_t numBytes)
     {
         const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-        for (size_t i = 0; i < numBytes && bytes[i] != 0;)
+        for (size_t i = 0; i < numBytes;)
         {
             const auto lead = bytes[i];
             if (lead < 0x80)
@@ -97,7 +97,10 @@ std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numByte
         numBytes -= 3;
     }
 
-    if (! isStandardUtf8 (bytes, numBytes))
+    // The text ends at a zero byte (a host's block carries one). The framework's check stops
+    // there but its reader may read on past it, into bytes nobody checked.
+    numBytes = std::min (numBytes, std::string_view (bytes, numBytes).find ('\0'));
+    if (numBytes == 0 || ! isStandardUtf8 (bytes, numBytes))
         return {};
 
     // A processing instruction after the declaration followed by text sends the framework's
@@ -108,6 +111,18 @@ std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numByte
         start = text.find ("?>", start);
     if (start != std::string_view::npos && text.find ("<?", start) != std::string_view::npos)
         return {};
+
+    // A character reference the text ends inside sends the framework's reader past the end;
+    // well-formed XML closes every one with ";".
+    for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+    {
+        auto first = at + 2;
+        const auto hex = first < text.size() && (text[first] == 'x' || text[first] == 'X');
+        first += hex ? 1 : 0;
+        const auto end = text.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789", first);
+        if (end == first || end == std::string_view::npos || text[end] != ';')
+            return {};
+    }
 
     return juce::parseXML (juce::String::fromUTF8 (bytes, (int) numBytes));
 }

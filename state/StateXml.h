@@ -18,8 +18,10 @@ void loadXml (juce::AudioProcessorValueTreeState& tree, int currentVersion, cons
 /** Parses outside bytes (a host's state, a preset file) as an XML document. Bytes that are not
     valid UTF-8 (overlong forms and surrogates included) are refused before the framework's parser
     sees them: it reads past the end of text that ends inside a multi-byte sequence, and changes a
-    name holding an overlong form on every save and restore. It also loops forever on a processing
-    instruction inside an element, so documents with one after the declaration are refused too.
+    name holding an overlong form on every save and restore. The text ends at a zero byte. The
+    reader also loops forever on a processing instruction inside an element and reads past the
+    end after a character reference the text ends inside, so documents with a processing
+    instruction after the declaration or a character reference without its ";" are refused too.
     An initial UTF-8 byte-order mark is allowed. */
 std::unique_ptr<juce::XmlElement> parseUtf8Xml (const void* data, size_t numBytes);
 

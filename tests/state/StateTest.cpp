@@ -75,6 +75,8 @@ TEST (StateElement, MigrationStepsForOtherProductsChildren)
         { 11, "reverbDuck", "50", "-20" },  { 11, "delayDuck", "100", "-40" }, { 11, "delayDuck", "250", "-40" },
         { 11, "delayDuck", "-3", "-0" },    { 11, "reverbDuck", nullptr, "-0" }, { 12, "reverbDuck", "50", "50" },
         { 1, "delayNote", "3.4", "4" },     { 1, "delayNote", nullptr, nullptr }, { 10, "delayNote", "3", "3" },
+        // Found by fuzzing preset files: converted to a whole number before the comparison.
+        { 1, "tremoloNote", "inf", "inf" }, { 1, "delayNote", "-1e300", "-1e300" },
     };
     for (const auto& c : cases)
     {
@@ -177,12 +179,16 @@ TEST (StateElement, OutsideXmlThatTheFrameworkReaderCannotTakeIsRefused)
         { "byte-order mark", "\xef\xbb\xbf<Parameters/>", true },
         { "no declaration", "  <Parameters a=\"\xc3\xa9\"/>", true },
         { "four-byte character", "<Parameters a=\"\xf0\x9f\x8e\xb8\"/>", true },
+        { "character references", "<Parameters a=\"&#x41;&#65;\"/>", true },
+        { "text after a zero byte", std::string ("<Parameters/>\0\xff", 15), true },
         // Found by fuzzing: each of these made the framework's reader misbehave.
         { "cut inside a multi-byte sequence", "<Parameters/>\xf0", false },
         { "stray continuation byte", "<Parameters a=\"\x80\"/>", false },
         { "overlong form in a name", "<Parameters><P\xc0\xad""AM/></Parameters>", false },
         { "overlong three-byte form", "<Parameters a=\"\xe0\x80\xad\"/>", false },
         { "encoded surrogate", "<Parameters a=\"\xed\xa0\x80\"/>", false },
+        { "text ending inside a character reference", "<Parameters><P a=\"1\"/>&#xae", false },
+        { "character reference without its semicolon", "<Parameters a=\"&#65\"/>", false },
         { "instruction inside an element", "<Parameters><?x?>text</Parameters>", false },
         { "second declaration", "<?xml version=\"1.0\"?><Parameters/><?xml?>", false },
     };
