@@ -34,10 +34,8 @@ QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
 
 QuorvaneEffectsAudioProcessor::~QuorvaneEffectsAudioProcessor()
 {
-    // Some wrappers (LV2 on Linux) run the plug-in's message loop on a thread of its own and
-    // destroy the processor on the host's thread; holding the message thread here means no
-    // mirror pass is half-way through this object while it goes.
-    const juce::MessageManagerLock messageThread;
+    // No timer pass of ours or of the parameter tree is half-way through this object while it goes.
+    holdMessageThread();
     mirrorTimer.stopTimer();
     parameters.removeParameterListener (ids::tremoloOn, this);
     parameters.removeParameterListener (ids::masterBypass, this);

@@ -10,13 +10,28 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
 namespace quorvane::update
 {
 class UpdateCheckHolder;
 }
 
-class QuorvaneEffectsAudioProcessor : public juce::AudioProcessor,
+/** Holds the message thread from the start of the processor's destructor until its last member
+    and base have gone. Some wrappers (LV2 on Linux) run the plug-in's message loop on a thread of
+    their own and destroy the processor on the host's thread, where the parameter tree's timer
+    would otherwise write to the tree while it goes. Listed first, so it is destroyed last. */
+class MessageThreadHold
+{
+protected:
+    void holdMessageThread() { hold.emplace(); }
+
+private:
+    std::optional<juce::MessageManagerLock> hold;
+};
+
+class QuorvaneEffectsAudioProcessor : private MessageThreadHold,
+                                      public juce::AudioProcessor,
                                       public juce::AudioProcessorValueTreeState::Listener
 {
 public:

@@ -20,6 +20,10 @@
 //                               <minimum> <maximum> <default> <name>", then "property <symbol>
 //                               <property URI>" and "point <symbol> <value> <label>" lines
 // Exit 0 when every command ran, 1 otherwise (with the reason on stderr).
+//   quorvane_lv2_probe <bundle folder> teardown <rounds> [seed]
+// makes, uses and frees that many instances, each as a host does when a musician adds, tries and
+// removes the plug-in: blocks with every control moving, a factory preset restored between two of
+// them, the UI opened and perhaps closed, and the instance freed at once or up to 600 ms later.
 
 #include "Lv2State.h"
 
@@ -42,6 +46,8 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <atomic>
+#include <random>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -468,10 +474,130 @@ struct Host
         return fail ("unknown command: " + line);
     }
 };
+/** The factory presets' labels, as a host's preset menu lists them. */
+std::vector<std::string> presetLabels (Host& host)
+{
+    std::vector<std::string> labels;
+    auto* presetClass = lilv_new_uri (host.world, LV2_PRESETS__Preset);
+    auto* labelUri = lilv_new_uri (host.world, "http://www.w3.org/2000/01/rdf-schema#label");
+    auto* presets = lilv_plugin_get_related (host.plugin, presetClass);
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* uri = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (host.world, uri);
+        if (auto* name = lilv_world_get (host.world, uri, labelUri, nullptr))
+        {
+            labels.emplace_back (lilv_node_as_string (name));
+            lilv_node_free (name);
+        }
+    }
+    lilv_nodes_free (presets);
+    lilv_node_free (labelUri);
+    lilv_node_free (presetClass);
+    return labels;
+}
+
+int teardown (const std::string& bundlePath, int rounds, unsigned seed)
+{
+    std::mt19937 random (seed);
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto host = std::make_unique<Host>();
+        if (! host->instantiate (bundlePath, "int32"))
+            return 1;
+        const auto labels = presetLabels (*host);
+
+        const auto lifeMs = (int) (random() % 601);
+        const auto editorAtMs = (int) (random() % 601);
+        const auto editorForMs = (int) (random() % 601);
+        const auto presetAtMs = (int) (random() % 601);
+        const auto preset = labels.empty() ? std::string() : labels[random() % labels.size()];
+
+        // The audio thread: blocks with a control moving before each, as automation does, and
+        // the preset restored between two blocks (restoring never runs beside a block).
+        std::atomic<bool> running { true };
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsedMs = [start]
+        {
+            return (int) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+        };
+        std::thread audio (
+            [&, audioSeed = (unsigned) random()]
+            {
+                std::mt19937 r (audioSeed);
+                std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+                const auto numPorts = lilv_plugin_get_num_ports (host->plugin);
+                std::vector<float> minimum (numPorts), maximum (numPorts);
+                lilv_plugin_get_port_ranges_float (host->plugin, minimum.data(), maximum.data(), nullptr);
+                bool presetDone = preset.empty();
+                while (running.load())
+                {
+                    if (! host->controlPorts.empty())
+                    {
+                        auto it = host->controlPorts.begin();
+                        std::advance (it, (long) (r() % host->controlPorts.size()));
+                        const auto i = it->second;
+                        host->controls[i] = minimum[i] + unit (r) * (maximum[i] - minimum[i]);
+                    }
+                    for (auto& channel : host->audio)
+                        for (auto& sample : channel)
+                            sample = unit (r) - 0.5f;
+                    host->run();
+                    if (! presetDone && elapsedMs() >= presetAtMs)
+                    {
+                        host->preset (preset, true);
+                        presetDone = true;
+                    }
+                    std::this_thread::yield();
+                }
+            });
+
+        bool editorDone = false;
+        bool ok = true;
+        while (elapsedMs() < lifeMs)
+        {
+            const auto now = elapsedMs();
+            if (! editorDone && host->ui == nullptr && now >= editorAtMs)
+            {
+                ok = host->openEditor();
+                editorDone = ! ok;
+            }
+            if (host->ui != nullptr && now >= editorAtMs + editorForMs)
+            {
+                host->uiDescriptor->cleanup (host->ui);
+                host->ui = nullptr;
+                host->uiIdle = nullptr;
+                editorDone = true;
+            }
+            if (host->uiIdle != nullptr)
+                host->uiIdle->idle (host->ui);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            if (! ok)
+                break;
+        }
+
+        running = false;
+        audio.join();
+        if (! ok)
+            return 1;
+        host.reset();
+    }
+    std::printf ("teardown: %d instances made, used and freed\n", rounds);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 4 && std::string (argv[2]) == "teardown")
+    {
+        internWindowManagerAtoms();
+        std::string bundle = argv[1];
+        if (bundle.back() != '/')
+            bundle += '/';
+        return teardown (bundle, std::atoi (argv[3]), argc > 4 ? (unsigned) std::atoi (argv[4]) : 27u);
+    }
+
     if (argc < 2 || argc > 3)
     {
         std::fprintf (stderr, "usage: %s <bundle folder> [int32|int64|long] < script\n", argv[0]);
