@@ -275,6 +275,8 @@ public:
         }
     }
 
+    size_t numHandlers() const noexcept { return handlers.size(); }
+
 private:
     struct Handler
     {
@@ -441,7 +443,9 @@ public:
         if (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID) != kResultOk)
             return fail (error, "the view did not attach to the window");
         attached = true;
-        return true;
+        // Its events come to this thread only through the run loop; without it the framework
+        // keeps a message thread of its own.
+        return frame.numHandlers() > 0 || fail (error, "the view registered nothing with the host's run loop");
     }
 
     void idleEditor() override
