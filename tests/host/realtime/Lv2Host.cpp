@@ -21,9 +21,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -134,8 +132,8 @@ public:
     bool hasHostBypass() const override { return enabledConnected; }
     void setHostBypass (bool bypassed) override { enabled = bypassed ? 0.0f : 1.0f; }
 
-    // An LV2 host hears what the plug-in changes by itself only through its editor, which this
-    // host does not open (tests/host/Lv2PortTest.cpp checks that path): the value is what the
+    // An LV2 host hears what the plug-in changes by itself only through its editor, whose writes
+    // this host leaves aside (tests/host/Lv2PortTest.cpp checks that path): the value is what the
     // plug-in's saved state says runs.
     std::optional<float> reported (size_t index) override
     {
@@ -233,15 +231,10 @@ protected:
     void afterRun() override { std::memset (in.data(), 0, in.size()); }
 
 private:
-    // The UI writes the plug-in's own changes to the host's ports from the UI thread. A host would
-    // move its controls (and its automation lane) to them; this one keeps them apart from the
-    // automation it plays, so every segment makes the same changes whether the editor is open.
-    static void uiWrite (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* value)
-    {
-        auto& host = *static_cast<Lv2Host*> (self);
-        if (protocol == 0 && size == sizeof (float) && port < host.uiWrites.size())
-            host.uiWrites[port].store (*static_cast<const float*> (value));
-    }
+    // The UI writes the plug-in's own changes (IN following POWER) to the host's ports. A DAW
+    // would move its controls to them; this host leaves its ports to the automation it plays, so
+    // every segment makes the same changes whether the editor is open or not.
+    static void uiWrite (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
 
     void beginSequence()
     {
@@ -271,9 +264,6 @@ private:
 
         const auto numPorts = lilv_plugin_get_num_ports (plugin);
         controls.assign (numPorts, 0.0f);
-        uiWrites = std::vector<std::atomic<float>> (numPorts);
-        for (auto& w : uiWrites)
-            w.store (std::numeric_limits<float>::quiet_NaN());
         std::vector<float> minimum (numPorts), maximum (numPorts);
         lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), controls.data());
         size_t audioIn = 0, audioOut = 0;
@@ -362,7 +352,6 @@ private:
     bool open = false;
 
     std::vector<uint32_t> parameterPorts; // by parameter, the index of its control port
-    std::vector<std::atomic<float>> uiWrites; // by port
 
     HostWindow window;
     void* uiLibrary = nullptr;
