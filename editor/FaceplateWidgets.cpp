@@ -194,8 +194,14 @@ void FaceplateKnob::mouseMove (const juce::MouseEvent& e)
     juce::Slider::mouseMove (e);
 }
 
+void FaceplateKnob::showParameterValue()
+{
+    setValue (parameter->convertFrom0to1 (parameter->getValue()), juce::sendNotificationSync);
+}
+
 void FaceplateKnob::mouseDown (const juce::MouseEvent& e)
 {
+    showParameterValue();
     labelClickHandled = false;
 
     const auto label = findLabel (e.position + origin);
@@ -242,6 +248,7 @@ void FaceplateKnob::mouseUp (const juce::MouseEvent& e)
 
 void FaceplateKnob::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    showParameterValue();
     if (isEnabled())
         juce::Slider::mouseDoubleClick (e);
 }
@@ -253,6 +260,7 @@ void FaceplateKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
         juce::Slider::mouseWheelMove (e, wheel);
         return;
     }
+    showParameterValue();
 
     auto d = (double) (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY);
     if (wheel.isReversed)
@@ -287,6 +295,7 @@ bool FaceplateKnob::keyPressed (const juce::KeyPress& key)
     parameter->beginChangeGesture();
     parameter->setValue (value);
     parameter->sendValueChangedMessageToListeners (value);
+    showParameterValue(); // at once, and told to screen readers
     parameter->endChangeGesture();
     return true;
 }
@@ -325,6 +334,7 @@ private:
 
         void setValue (double newValue) override
         {
+            knob.showParameterValue();
             const juce::Slider::ScopedDragNotification gesture (knob);
             knob.setValue (newValue, juce::sendNotificationSync);
         }

@@ -63,6 +63,11 @@ public:
     /** Screen readers hear the value as a host prints it, with its unit ("60 %", "900 Hz"). */
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
+    /** Brings the knob to what its parameter holds now. Every gesture starts from there: the
+        editor's tick, which shows what the host changes, may not have run since. The attachment
+        sees the knob then holds the parameter's value and writes nothing back. */
+    void showParameterValue();
+
     /** Display position 0..1 along the printed arc (reversed scales run right to left). */
     double scalePosition() const;
 

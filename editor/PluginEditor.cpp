@@ -237,7 +237,7 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
                                                      capLight, litLegends, layout.assetScale, &faceplate);
         knob->setDescription (printedLegend (entry.param));
         faceplate.addAndMakeVisible (*knob);
-        sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, entry.param, *knob));
+        sliderAttachments.push_back (std::make_unique<PolledSliderAttachment> (*parameter, *knob));
 
         if (const auto& first = entry.alternates[0]; first.has_value())
         {
@@ -270,23 +270,25 @@ QuorvaneEffectsAudioProcessorEditor::QuorvaneEffectsAudioProcessorEditor (Quorva
 
     for (auto& entry : layout.buttons)
     {
-        if (tree.getParameter (entry.param) == nullptr)
+        auto* parameter = tree.getParameter (entry.param);
+        if (parameter == nullptr)
             continue;
         auto button = std::make_unique<InButton> (entry);
         button->setDescription (printedLegend (entry.param));
         faceplate.addAndMakeVisible (*button);
-        buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, entry.param, *button));
+        buttonAttachments.push_back (std::make_unique<PolledButtonAttachment> (*parameter, *button));
         inButtons.push_back (std::move (button));
     }
 
     for (auto& entry : layout.switches)
     {
-        if (tree.getParameter (entry.param) == nullptr)
+        auto* parameter = tree.getParameter (entry.param);
+        if (parameter == nullptr)
             continue;
         auto lever = std::make_unique<ChromeSwitch> (entry, resourceImage (entry.isHorizontal() ? "toggle_horizontal_png" : "toggle_vertical_png"));
         lever->setDescription (printedLegend (entry.param));
         faceplate.addAndMakeVisible (*lever);
-        buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, entry.param, *lever));
+        buttonAttachments.push_back (std::make_unique<PolledButtonAttachment> (*parameter, *lever));
         lever->settle();
         switches.push_back (std::move (lever));
     }
@@ -394,6 +396,10 @@ void QuorvaneEffectsAudioProcessorEditor::parentHierarchyChanged()
 void QuorvaneEffectsAudioProcessorEditor::timerCallback()
 {
     updateScales();
+    for (auto& attachment : sliderAttachments)
+        attachment->poll();
+    for (auto& attachment : buttonAttachments)
+        attachment->poll();
     animateLamp();
 }
 
@@ -434,7 +440,7 @@ void QuorvaneEffectsAudioProcessorEditor::updateScales()
         const auto wasParameter = &d.knob->getParameter();
         d.knob->setScale (index, *parameter);
         d.knob->setDescription (printedLegend (id));
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, *d.knob);
+        attachment = std::make_unique<PolledSliderAttachment> (*parameter, *d.knob);
         d.knob->setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
                                            juce::ModifierKeys::altModifier);
 

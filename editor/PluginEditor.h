@@ -8,6 +8,7 @@
 
 #include "editor/FaceplateLayout.h"
 #include "editor/FaceplateWidgets.h"
+#include "editor/PolledAttachments.h"
 #include "processor/PluginProcessor.h"
 #include "update/UpdateNotice.h"
 
@@ -78,6 +79,7 @@ public:
     /** Tab or Shift+Tab while the focus is not on one of the controls enters them. */
     bool keyPressed (const juce::KeyPress&) override;
     void parentHierarchyChanged() override;
+    /** Every frame: the knobs' scales, the widgets' values and the lamp follow what runs. */
     void timerCallback() override;
 
     /** Attaches every switchable knob to the scale its switch selects now. */
@@ -119,13 +121,13 @@ private:
     FaceplateLayout layout;
     Faceplate faceplate;
     std::vector<std::unique_ptr<FaceplateKnob>> knobs;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<PolledSliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<InButton>> inButtons;
     std::vector<std::unique_ptr<ChromeSwitch>> switches;
     std::vector<DualScale> dualScales;
     std::atomic<float>* bypassValue = nullptr;
     float lampLevel = 1.0f;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<PolledButtonAttachment>> buttonAttachments;
     PrintedLegend serialLegend;
     quorvane::update::UpdateNotice updateNotice;
     juce::TooltipWindow tooltipWindow { this };

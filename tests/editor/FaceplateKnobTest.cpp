@@ -38,6 +38,7 @@ TEST_F (EditorTest, ReversedSpeedKnobPointsAndGlowsAtBothEnds)
     for (auto c : cases)
     {
         setPlain (processor, "tremoloSpeed", c.value);
+        editor->timerCallback();
         EXPECT_NEAR (pointerDegrees (speed), c.degrees, 1.0e-3) << c.value;
         EXPECT_EQ (speed.litLabel(), c.litLabel) << c.value;
     }

@@ -1,6 +1,8 @@
 #include "editor/EditorTestSupport.h"
 #include "resources/BinaryData.h"
 
+#include <thread>
+
 using namespace quorvane::test;
 
 TEST_F (EditorTest, SyncOnAtOpenAttachesTheSpeedKnobToTheNoteBeforePainting)
@@ -33,6 +35,43 @@ TEST_F (EditorTest, AutomationSwapsTheScaleWithinOneTick)
     editor->timerCallback();
     EXPECT_EQ (speed.getName(), "tremoloSpeed");
     EXPECT_EQ (speed.getValue(), 4.0);
+}
+
+// A host automates from its audio thread. The faceplate reads what runs on its own tick, so a
+// change there shows at the next frame: with nothing posted to wait for, one tick is enough.
+TEST_F (EditorTest, AutomationFromAnotherThreadShowsAtTheNextTick)
+{
+    open();
+    auto& depth = knob ("tremoloDepth");
+    auto& power = lever ("masterBypass");
+    auto& in = *editor->getInButtons().front();
+    const auto automate = [this] (float depthValue, bool bypass)
+    {
+        std::thread host ([&]
+        {
+            setPlain (processor, "tremoloDepth", depthValue);
+            setPlain (processor, "tremoloSync", bypass ? 1.0f : 0.0f);
+            setPlain (processor, "masterBypass", bypass ? 1.0f : 0.0f);
+            setPlain (processor, "tremoloOn", bypass ? 0.0f : 1.0f);
+        });
+        host.join();
+    };
+    const auto shows = [&] (double depthValue, bool bypass)
+    {
+        return depth.getValue() == depthValue && power.getToggleState() == bypass && in.getToggleState() != bypass
+               && lever ("tremoloSync").getToggleState() == bypass
+               && knob ("tremoloSpeed").getName() == (bypass ? "tremoloNote" : "tremoloSpeed");
+    };
+
+    automate (25.0f, true);
+    editor->timerCallback();
+    EXPECT_TRUE (shows (25.0, true)) << "one tick, no message delivered";
+
+    // With the editor's own timer on the message loop. The lamp, which covers 0.3 of its way
+    // back to full each tick (from 0.7 here), counts the ticks it took.
+    automate (75.0f, false);
+    ASSERT_TRUE (pumpUntil ([&] { return shows (75.0, false); }));
+    EXPECT_LE (editor->getLampLevel(), 1.0f - 0.3f * 0.7f * 0.7f + 1.0e-5f) << "more than two ticks";
 }
 
 TEST_F (EditorTest, SwapDuringADragKeepsGesturesBalanced)

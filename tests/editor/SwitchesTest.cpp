@@ -43,6 +43,7 @@ TEST_F (EditorTest, PowerClickAnimatesOverEightTicksAndTheInGlowFollows)
 
     processor.mirrorInAndPower(); // the processor turns IN off
     EXPECT_EQ (plain (processor, "tremoloOn"), 0.0f);
+    editor->timerCallback(); // the faceplate's next frame shows it
     EXPECT_FALSE (in.getToggleState());
 
     click (power, power.getLocalBounds().getCentre().toFloat());
@@ -69,6 +70,7 @@ TEST_F (EditorTest, TempoLeverDragsByDirection)
     for (auto& c : cases)
     {
         setPlain (processor, "tremoloSync", c.startOn ? 1.0f : 0.0f);
+        editor->timerCallback();
         gestures.begins = 0;
         EXPECT_EQ (dragBy (tempo, c.moves), c.onWhileHeld) << c.name;
         EXPECT_EQ (plain (processor, "tremoloSync") >= 0.5f, c.endsOn) << c.name;
@@ -109,12 +111,12 @@ TEST_F (EditorTest, InLampFadesWithBypassAndSnapsToZero)
 
     setPlain (processor, "masterBypass", 1.0f);
     processor.mirrorInAndPower();
-    EXPECT_FALSE (in.getToggleState()); // the glow is out at once
 
     auto expected = 1.0f;
     for (int tick = 1; tick <= 12; ++tick)
     {
         editor->timerCallback();
+        EXPECT_FALSE (in.getToggleState()) << "the glow is out from the first tick, as the lamp starts to fade";
         expected *= 0.7f;
         EXPECT_NEAR (editor->getLampLevel(), expected, 1.0e-5) << tick;
         EXPECT_EQ (in.getLamp(), editor->getLampLevel());
@@ -124,8 +126,8 @@ TEST_F (EditorTest, InLampFadesWithBypassAndSnapsToZero)
 
     setPlain (processor, "masterBypass", 0.0f);
     processor.mirrorInAndPower();
-    EXPECT_TRUE (in.getToggleState());
     editor->timerCallback();
+    EXPECT_TRUE (in.getToggleState());
     EXPECT_NEAR (in.getLamp(), 0.3f, 1.0e-6);
 }
 

@@ -2,6 +2,7 @@
 // that none of them is a data race; every tree checks what they leave behind.
 
 #include "TestSupport.h"
+#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <map>
@@ -71,6 +72,40 @@ TEST (ThreadSafety, AutomationOfInAndPowerOnTheAudioThreadWhileTheMessageThreadM
     EXPECT_TRUE (test::pumpUntil (opposites));
     processor.mirrorInAndPower();
     EXPECT_TRUE (opposites());
+}
+
+TEST (ThreadSafety, AutomationOfEveryParameterOnTheAudioThreadWhileTheOpenEditorReadsIt)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    QuorvaneEffectsAudioProcessorEditor editor (processor);
+    const auto parameters = processor.presetManager.rangedParameters();
+    ASSERT_FALSE (parameters.empty());
+
+    race ([&] (std::mt19937& rng)
+          {
+              parameters[rng() % parameters.size()]->setValueNotifyingHost ((float) (rng() % 1001) / 1000.0f);
+              buffer.clear();
+              processor.processBlock (buffer, midi);
+          },
+          [&] { editor.timerCallback(); });
+
+    // Once the automation stops, the next tick shows what runs.
+    editor.timerCallback();
+    for (const auto& knob : editor.getKnobs())
+    {
+        const auto& p = knob->getParameter();
+        EXPECT_EQ (knob->getValue(), (double) p.convertFrom0to1 (p.getValue())) << knob->getName();
+    }
+    std::vector<juce::Button*> buttons;
+    for (const auto& b : editor.getInButtons())
+        buttons.push_back (b.get());
+    for (const auto& s : editor.getSwitches())
+        buttons.push_back (s.get());
+    for (auto* b : buttons)
+        EXPECT_EQ (b->getToggleState(), test::param (processor, b->getTitle().toRawUTF8()).getValue() >= 0.5f) << b->getTitle();
 }
 
 TEST (ThreadSafety, ProgramChangesOnAHostThreadWhileThePresetStripPolls)

@@ -5,16 +5,22 @@
 // must lock no more than any other parameter does: what remains is the framework's own per-block
 // and per-change locking, which every parameter pays alike.
 //
+// Then again with the plug-in's editor open, as musicians automate (the VST3's view attached to a
+// window of the host's, the LV2's UI in one), the test's main thread running the editor's events
+// as a host's UI thread does: the same, and no lock beyond those of the run with it closed.
+//
 //   QUORVANE_RT_LV2, QUORVANE_RT_VST3   other bundles to load (an earlier build, for comparison)
 //   QUORVANE_RT_TRACE                   print where each counted call came from
 
 #include "CallCounter.h"
+#include "HostWindow.h"
 #include "TestHost.h"
 #include "tools/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +46,9 @@ struct Segment
     std::string name;
     const Parameter* automated = nullptr;
     Counts counts {};
+    /** How many parameter changes it makes depends on when the plug-in's message thread moves IN
+        or POWER between blocks, so its lock count differs from one run to the next. */
+    bool racesTheMirror = false;
 };
 
 /** Runs blocks on the calling thread (the host's audio thread) and adds up what each segment's
@@ -115,33 +124,18 @@ std::string table (const std::vector<Segment>& segments)
     return text;
 }
 
-class AudioThread : public testing::TestWithParam<Format>
+/** The schedule, played on a thread of its own as a host's audio thread is (only its process
+    calls are counted), while the calling thread runs the editor's events when it is open. */
+std::vector<Segment> play (TestHost& host, size_t power, size_t in, bool editorOpen, bool& mirrorReachedHost)
 {
-};
-} // namespace
-
-TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMoreForPowerAndIn)
-{
-    const auto& format = GetParam();
-    const auto* override = std::getenv (format.override);
-    std::string error;
-    auto host = format.load (override != nullptr ? override : format.bundle, error);
-    ASSERT_NE (host, nullptr) << error;
-
-    const auto& params = host->parameters();
-    const auto power = (size_t) (std::find_if (params.begin(), params.end(), [] (auto& p) { return p.power; }) - params.begin());
-    const auto in = (size_t) (std::find_if (params.begin(), params.end(), [] (auto& p) { return p.in; }) - params.begin());
-    ASSERT_LT (power, params.size()) << "no POWER parameter";
-    ASSERT_LT (in, params.size()) << "no IN parameter";
-
     constexpr int blocks = 32;
+    const auto& params = host.parameters();
     std::vector<Segment> segments;
-    bool mirrorReachedHost = true;
+    std::atomic<bool> done { false };
 
-    // A thread of its own, as a host's audio thread is; only its process calls are counted.
     std::thread audio ([&]
     {
-        Session s (*host);
+        Session s (host);
 
         // Not checked: on a thread's first blocks the C library gives the framework's VST3
         // wrapper its thread-local storage (one malloc, from __tls_get_addr, on the first
@@ -149,17 +143,18 @@ TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMor
         s.run ("first blocks on a new audio thread (not checked)", 2, [&] (int)
         {
             for (size_t p = 0; p < params.size(); ++p)
-                host->setParameter (p, params[p].low);
+                host.setParameter (p, params[p].low);
         });
         s.run ("quiet", blocks, [] (int) {});
         for (size_t p = 0; p < params.size(); ++p)
             s.run ("automating " + params[p].name, blocks,
-                   [&] (int b) { host->setParameter (p, b % 2 == 0 ? params[p].high : params[p].low); }, &params[p]);
+                   [&] (int b) { host.setParameter (p, b % 2 == 0 ? params[p].high : params[p].low); }, &params[p]);
         s.run ("POWER and IN moved together", blocks, [&] (int b)
         {
-            host->setParameter (power, b % 2 == 0 ? params[power].high : params[power].low);
-            host->setParameter (in, b % 3 == 0 ? params[in].high : params[in].low);
+            host.setParameter (power, b % 2 == 0 ? params[power].high : params[power].low);
+            host.setParameter (in, b % 3 == 0 ? params[in].high : params[in].low);
         });
+        s.segments.back().racesTheMirror = true;
 
         s.transport.playing = true;
         s.run ("transport rolling", blocks, [] (int) {});
@@ -172,42 +167,47 @@ TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMor
         });
         s.transport.playing = false;
 
-        if (host->hasHostBypass())
+        if (host.hasHostBypass())
         {
-            s.run ("host bypass (enabled port)", blocks, [&] (int b) { host->setHostBypass (b % 2 == 0); });
-            host->setHostBypass (false);
+            s.run ("host bypass (enabled port)", blocks, [&] (int b) { host.setHostBypass (b % 2 == 0); });
+            host.setHostBypass (false);
         }
 
         // The mirror still reaches the host: with IN on and POWER off set by the host and settled,
-        // POWER on turns IN off and POWER off turns it on again, each told to the host anew.
-        Segment mirror { "until the host heard IN follow POWER", nullptr, {} };
-        host->setParameter (in, params[in].high);
-        host->setParameter (power, params[power].low);
+        // POWER on turns IN off and POWER off turns it on again, each told to the host anew. It
+        // runs on the plug-in's message thread, which is the host's UI thread while the editor is open.
+        Segment mirror { "until the host heard IN follow POWER", nullptr, {}, true };
+        host.setParameter (in, params[in].high);
+        host.setParameter (power, params[power].low);
         s.runFor (std::chrono::milliseconds (100), mirror.counts);
-        host->forgetReports();
+        host.forgetReports();
+        mirrorReachedHost = true;
         for (const auto powerOn : { true, false })
         {
-            host->setParameter (power, powerOn ? params[power].high : params[power].low);
+            host.setParameter (power, powerOn ? params[power].high : params[power].low);
             mirrorReachedHost = mirrorReachedHost && s.runUntilReported (in, powerOn ? params[in].low : params[in].high, mirror.counts);
         }
         s.segments.push_back (mirror);
         segments = std::move (s.segments);
+        done.store (true);
     });
+    while (editorOpen && ! done.load())
+        host.idleEditor();
     audio.join();
+    return segments;
+}
 
-    std::printf ("%s, %d blocks of %d samples per segment:\n%s", format.name, blocks, TestHost::blockSize, table (segments).c_str());
-    printTraces();
-
-    EXPECT_TRUE (mirrorReachedHost) << "POWER moved by the host never switched IN, as far as the host heard";
-
+/** No allocation and no system call in any checked segment; POWER and IN lock, per lock call, no
+    more than the cheapest other parameter of the plug-in's own (the wrapper's program parameter
+    has fewer listeners). */
+void check (const std::vector<Segment>& segments, const std::string& run)
+{
     for (const auto& s : std::vector<Segment> (segments.begin() + 1, segments.end()))
     {
-        EXPECT_EQ (total (s.counts, Kind::allocation), 0u) << s.name << ": " << describe (s.counts, Kind::allocation);
-        EXPECT_EQ (total (s.counts, Kind::systemCall), 0u) << s.name << ": " << describe (s.counts, Kind::systemCall);
+        EXPECT_EQ (total (s.counts, Kind::allocation), 0u) << run << ", " << s.name << ": " << describe (s.counts, Kind::allocation);
+        EXPECT_EQ (total (s.counts, Kind::systemCall), 0u) << run << ", " << s.name << ": " << describe (s.counts, Kind::systemCall);
     }
 
-    // Per lock call, what the cheapest other parameter of the plug-in's own costs bounds what
-    // POWER and IN may (the wrapper's program parameter has fewer listeners).
     Counts cheapest;
     cheapest.fill (UINT64_MAX);
     for (const auto& s : segments)
@@ -222,7 +222,57 @@ TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMor
         {
             if (kindOf ((Call) c) != Kind::lock)
                 continue;
-            EXPECT_LE (s.counts[c], cheapest[c]) << s.name << ": " << nameOf ((Call) c);
+            EXPECT_LE (s.counts[c], cheapest[c]) << run << ", " << s.name << ": " << nameOf ((Call) c);
+        }
+    }
+}
+
+class AudioThread : public testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMoreForPowerAndInWithTheEditorClosedOrOpen)
+{
+    const auto& format = GetParam();
+    const auto* override = std::getenv (format.override);
+    std::string error;
+    auto host = format.load (override != nullptr ? override : format.bundle, error);
+    ASSERT_NE (host, nullptr) << error;
+
+    const auto& params = host->parameters();
+    const auto power = (size_t) (std::find_if (params.begin(), params.end(), [] (auto& p) { return p.power; }) - params.begin());
+    const auto in = (size_t) (std::find_if (params.begin(), params.end(), [] (auto& p) { return p.in; }) - params.begin());
+    ASSERT_LT (power, params.size()) << "no POWER parameter";
+    ASSERT_LT (in, params.size()) << "no IN parameter";
+
+    bool closedMirror = false, openMirror = false;
+    const auto closed = play (*host, power, in, false, closedMirror);
+    std::printf ("%s, editor closed, blocks of %d samples:\n%s", format.name, TestHost::blockSize, table (closed).c_str());
+    printTraces();
+    EXPECT_TRUE (closedMirror) << "editor closed: POWER moved by the host never switched IN, as far as the host heard";
+    check (closed, "editor closed");
+
+    ASSERT_TRUE (host->openEditor (error)) << error;
+    const auto open = play (*host, power, in, true, openMirror);
+    host->closeEditor();
+    std::printf ("%s, editor open:\n%s", format.name, table (open).c_str());
+    printTraces();
+    EXPECT_TRUE (openMirror) << "editor open: POWER moved by the host never switched IN, as far as the host heard";
+    check (open, "editor open");
+
+    // Segment by segment, the open editor adds no lock: it reads what runs on its own thread.
+    // POWER and IN each have a segment of their own among those compared.
+    ASSERT_EQ (open.size(), closed.size());
+    for (size_t i = 1; i < open.size(); ++i)
+    {
+        if (open[i].racesTheMirror)
+            continue;
+        for (size_t c = 0; c < numCalls; ++c)
+        {
+            if (kindOf ((Call) c) != Kind::lock)
+                continue;
+            EXPECT_LE (open[i].counts[c], closed[i].counts[c]) << open[i].name << ": " << nameOf ((Call) c);
         }
     }
 }
@@ -235,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundles, AudioThread,
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    internWindowManagerAtoms();
     const quorvane::tools::TemporaryHome home;
     return home.isValid() ? RUN_ALL_TESTS() : 1;
 }

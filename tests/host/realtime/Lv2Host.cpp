@@ -1,6 +1,8 @@
 // The LV2 side: Debian's lilv loads the bundle; the plug-in's run() is called directly, with the
-// parameters on their control ports and the transport sent as atoms, as a DAW sends them.
+// parameters on their control ports and the transport sent as atoms, as a DAW sends them. The
+// editor is the bundle's own UI in a window of ours, driven by its idle interface.
 
+#include "HostWindow.h"
 #include "TestHost.h"
 #include "tests/host/lv2probe/Lv2State.h"
 
@@ -8,14 +10,20 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <dlfcn.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace quorvane::rt
 {
@@ -60,6 +68,7 @@ class Lv2Host final : public TestHost
 public:
     ~Lv2Host() override
     {
+        closeEditor();
         if (instance != nullptr)
         {
             lilv_instance_deactivate (instance);
@@ -123,8 +132,8 @@ public:
     bool hasHostBypass() const override { return enabledConnected; }
     void setHostBypass (bool bypassed) override { enabled = bypassed ? 0.0f : 1.0f; }
 
-    // An LV2 host hears what the plug-in changes by itself only through its editor, which this
-    // host does not open (tests/host/Lv2PortTest.cpp checks that path): the value is what the
+    // An LV2 host hears what the plug-in changes by itself only through its editor, whose writes
+    // this host leaves aside (tests/host/Lv2PortTest.cpp checks that path): the value is what the
     // plug-in's saved state says runs.
     std::optional<float> reported (size_t index) override
     {
@@ -136,6 +145,71 @@ public:
     }
 
     void forgetReports() override {}
+
+    bool openEditor (std::string& error) override
+    {
+        if (! window.open (800, 400, error))
+            return false;
+
+        auto* uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* first = lilv_uis_size (uis) > 0 ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
+        if (first == nullptr)
+        {
+            lilv_uis_free (uis);
+            return fail (error, "the plug-in declares no UI");
+        }
+        auto* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (first)), nullptr);
+        auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (first)), nullptr);
+        const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (first));
+        lilv_uis_free (uis);
+        uiLibrary = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+        lilv_free (path);
+        using Entry = const LV2UI_Descriptor* (*) (uint32_t);
+        auto* entry = uiLibrary != nullptr ? reinterpret_cast<Entry> (dlsym (uiLibrary, "lv2ui_descriptor")) : nullptr;
+        for (uint32_t i = 0; entry != nullptr && uiDescriptor == nullptr; ++i)
+        {
+            const auto* d = entry (i);
+            if (d == nullptr)
+                break;
+            if (uiUri == d->URI)
+                uiDescriptor = d;
+        }
+        if (uiDescriptor == nullptr)
+        {
+            lilv_free (bundle);
+            return fail (error, "no UI descriptor " + uiUri);
+        }
+
+        LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window.id()) };
+        LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* uiFeatures[] { &mapF, &unmapF, &instanceAccess, &parent, &idleFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = uiDescriptor->instantiate (uiDescriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
+                                        uiWrite, this, &widget, uiFeatures);
+        lilv_free (bundle);
+        if (ui == nullptr)
+            return fail (error, "the UI did not open");
+        uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
+        return uiIdle != nullptr || fail (error, "the UI has no idle interface");
+    }
+
+    void idleEditor() override
+    {
+        if (ui == nullptr || uiIdle == nullptr)
+            return;
+        window.drain();
+        uiIdle->idle (ui);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    void closeEditor() override
+    {
+        if (ui != nullptr)
+            uiDescriptor->cleanup (ui);
+        ui = nullptr;
+        uiIdle = nullptr;
+    }
 
 protected:
     void beforeRun() override
@@ -157,6 +231,11 @@ protected:
     void afterRun() override { std::memset (in.data(), 0, in.size()); }
 
 private:
+    // The UI writes the plug-in's own changes (IN following POWER) to the host's ports. A DAW
+    // would move its controls to them; this host leaves its ports to the automation it plays, so
+    // every segment makes the same changes whether the editor is open or not.
+    static void uiWrite (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
+
     void beginSequence()
     {
         lv2_atom_forge_init (&forge, &map.mapFeature);
@@ -273,6 +352,12 @@ private:
     bool open = false;
 
     std::vector<uint32_t> parameterPorts; // by parameter, the index of its control port
+
+    HostWindow window;
+    void* uiLibrary = nullptr;
+    const LV2UI_Descriptor* uiDescriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* uiIdle = nullptr;
 };
 } // namespace
 

@@ -56,6 +56,14 @@ public:
         return counts;
     }
 
+    /** Opens the plug-in's editor in a window of the host's, as a musician does: the calling
+        thread is the host's UI thread from then on, and runs the editor's events through
+        idleEditor until closeEditor. False with `error` set when it cannot open. */
+    virtual bool openEditor (std::string& error) = 0;
+    /** One turn of the UI thread's loop; waits a few milliseconds at most. */
+    virtual void idleEditor() = 0;
+    virtual void closeEditor() = 0;
+
     /** The value the plug-in last reported to the host for a parameter (VST3), or runs by its
         saved state (LV2, whose host hears it only through the editor), in the format's units. */
     virtual std::optional<float> reported (size_t index) = 0;

@@ -1,9 +1,13 @@
 // The VST3 side, written against the format's interfaces only: the module's factory makes the
 // component and its controller, the host connects them, and process() gets parameter changes
 // and the transport in fixed-size structures of ours, so nothing on the host's side of the call
-// allocates or locks.
+// allocates or locks. The editor opens in a window of ours, with the run loop a Linux host lends
+// the view through its frame: the thread that attached the view polls what the plug-in registers.
 
+#include "HostWindow.h"
 #include "TestHost.h"
+
+#include <pluginterfaces/gui/iplugview.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -15,11 +19,27 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
+
+namespace Steinberg
+{
+DEF_CLASS_IID (IPlugView)
+DEF_CLASS_IID (IPlugFrame)
+namespace Linux
+{
+    DEF_CLASS_IID (IRunLoop)
+    DEF_CLASS_IID (IEventHandler)
+    DEF_CLASS_IID (ITimerHandler)
+} // namespace Linux
+} // namespace Steinberg
 
 namespace quorvane::rt
 {
@@ -166,11 +186,121 @@ public:
     std::array<ValueQueue, 64> queues {};
 };
 
+/** The editor's frame and the host's run loop: descriptors and timers the plug-in registers are
+    served on the thread that calls turn(), which is the one that attached the view. */
+class PlugFrame final : public IPlugFrame,
+                        public Linux::IRunLoop
+{
+public:
+    explicit PlugFrame (HostWindow& w) : window (w) {}
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        window.resize (newSize->getWidth(), newSize->getHeight());
+        view->onSize (newSize);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        if (handler == nullptr || fd < 0)
+            return kInvalidArgument;
+        handlers.push_back ({ handler, fd });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (auto& h) { return h.handler == handler; }),
+                        handlers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+        const auto interval = std::chrono::milliseconds (milliseconds);
+        timers.push_back ({ handler, interval, std::chrono::steady_clock::now() + interval });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (auto& t) { return t.handler == handler; }),
+                      timers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *obj = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        return kResultOk;
+    }
+    QUORVANE_RT_NO_REFCOUNT
+
+    /** Waits up to `timeoutMs` for a registered descriptor to be readable, calls the handlers of
+        those that are, then the timers that are due. A handler may register and unregister. */
+    void turn (int timeoutMs)
+    {
+        window.drain();
+        std::vector<pollfd> fds;
+        for (const auto& h : handlers)
+            fds.push_back ({ h.fd, POLLIN, 0 });
+        if (::poll (fds.data(), (nfds_t) fds.size(), timeoutMs) > 0)
+            for (const auto& fd : fds)
+                if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    for (const auto& h : std::vector<Handler> (handlers))
+                        if (h.fd == fd.fd)
+                            h.handler->onFDIsSet (fd.fd);
+
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& t : std::vector<Timer> (timers))
+        {
+            auto found = std::find_if (timers.begin(), timers.end(), [&t] (auto& u) { return u.handler == t.handler; });
+            if (found == timers.end() || found->due > now)
+                continue;
+            found->due = now + found->interval;
+            t.handler->onTimer();
+        }
+    }
+
+    size_t numHandlers() const noexcept { return handlers.size(); }
+
+private:
+    struct Handler
+    {
+        Linux::IEventHandler* handler;
+        int fd;
+    };
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    HostWindow& window;
+    std::vector<Handler> handlers;
+    std::vector<Timer> timers;
+};
+
 class Vst3Host final : public TestHost
 {
 public:
     ~Vst3Host() override
     {
+        closeEditor();
         if (processor != nullptr)
         {
             processor->setProcessing (false);
@@ -297,6 +427,45 @@ public:
         context.projectTimeSamples = t.samples;
     }
 
+    bool openEditor (std::string& error) override
+    {
+        if (! window.open (800, 400, error))
+            return false;
+        view = controller->createView (Vst::ViewType::kEditor);
+        if (view == nullptr)
+            return fail (error, "the controller made no editor view");
+        if (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return fail (error, "the view does not embed in an X11 window");
+        view->setFrame (&frame);
+        ViewRect size {};
+        if (view->getSize (&size) == kResultOk)
+            window.resize (size.getWidth(), size.getHeight());
+        if (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            return fail (error, "the view did not attach to the window");
+        attached = true;
+        // Its events come to this thread only through the run loop; without it the framework
+        // keeps a message thread of its own.
+        return frame.numHandlers() > 0 || fail (error, "the view registered nothing with the host's run loop");
+    }
+
+    void idleEditor() override
+    {
+        if (attached)
+            frame.turn (2);
+    }
+
+    void closeEditor() override
+    {
+        if (view == nullptr)
+            return;
+        if (attached)
+            view->removed();
+        attached = false;
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
+    }
+
     std::optional<float> reported (size_t index) override
     {
         if (! handler.seen[index].load())
@@ -360,6 +529,11 @@ private:
     Vst::IEditController* controller = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
+
+    HostWindow window;
+    PlugFrame frame { window };
+    IPlugView* view = nullptr;
+    bool attached = false;
 
     std::array<std::array<float, blockSize>, 4> audio {};
     std::array<float*, 2> inputs {}, outputs {};
