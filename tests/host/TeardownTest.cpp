@@ -10,12 +10,6 @@
 
 namespace
 {
-using quorvane::test::Format;
-
-class Teardown : public testing::TestWithParam<Format>
-{
-};
-
 /** Moves every parameter and flips POWER from the audio thread, as automation does, while
     processing blocks, until told to stop. */
 void automate (juce::AudioPluginInstance& plugin, std::atomic<bool>& running, unsigned seed)
@@ -38,7 +32,9 @@ void automate (juce::AudioPluginInstance& plugin, std::atomic<bool>& running, un
 }
 } // namespace
 
-TEST_P (Teardown, InstancesGoAtAnyMomentWithoutHarm)
+// Through the framework's hosting, as a host built on it does. (Its LV2 hosting is left out: its
+// editor embedding answers an X event after the hosting window has gone, in the host's own code.)
+TEST (Teardown, Vst3InstancesGoAtAnyMomentWithoutHarm)
 {
     constexpr int rounds = 200;
     std::mt19937 random (27);
@@ -47,7 +43,7 @@ TEST_P (Teardown, InstancesGoAtAnyMomentWithoutHarm)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         juce::String error;
-        auto plugin = quorvane::hosting::loadPlugin (juce::File (GetParam().bundle), 48000.0, 256, error);
+        auto plugin = quorvane::hosting::loadPlugin (juce::File (QUORVANE_TEST_VST3), 48000.0, 256, error);
         ASSERT_NE (plugin, nullptr) << error;
         plugin->prepareToPlay (48000.0, 256);
 
@@ -106,9 +102,6 @@ TEST_P (Teardown, InstancesGoAtAnyMomentWithoutHarm)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, Teardown,
-                          testing::Values (Format { "VST3", QUORVANE_TEST_VST3 }, Format { "LV2", QUORVANE_TEST_LV2 }),
-                          [] (const auto& p) { return std::string (p.param.name); });
 
 // The same through a bare host on lilv, with none of the framework's hosting in between: the
 // plug-in's message thread is its own there, and the host frees the instance from its thread.
