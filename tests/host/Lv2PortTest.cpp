@@ -4,6 +4,7 @@
 // to the host. The probe reports what the host holds beside what the plug-in's state says runs.
 
 #include "TestSupport.h"
+#include "editor/PluginEditor.h"
 
 #include <cmath>
 #include <map>
@@ -75,6 +76,23 @@ void check (const ProbeRun& run, std::initializer_list<Expected> expected)
 }
 
 constexpr auto any = std::numeric_limits<float>::quiet_NaN();
+
+/** Where the probe clicks the plug-in's UI for a control: the control's centre as fractions of
+    the editor's width and height, which are the same at any size of the face. */
+juce::String spotOf (const char* control)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    QuorvaneEffectsAudioProcessorEditor editor (processor);
+    juce::Component* c = editor.findSwitch (control);
+    if (c == nullptr)
+        c = editor.findKnob (control);
+    if (c == nullptr && juce::String (control) == "tremoloOn" && ! editor.getInButtons().empty())
+        c = editor.getInButtons().front().get();
+    if (c == nullptr)
+        return "nowhere";
+    const auto centre = editor.getLocalArea (c, c->getLocalBounds().toFloat()).getCentre();
+    return juce::String (centre.x / (float) editor.getWidth(), 4) + " " + juce::String (centre.y / (float) editor.getHeight(), 4);
+}
 } // namespace
 
 // Audacity passes the block length as an 8-byte atom:Int; other hosts use 4 bytes or atom:Long.
@@ -273,4 +291,67 @@ TEST (Lv2Ports, SettingsWrittenBeforeTheFirstBlockRunFromItsFirstSample)
                 worst = std::max (worst, std::abs (buffer.getSample (ch, i) - lv2[(size_t) (start + i) * 2 + (size_t) ch]));
     }
     EXPECT_LT (worst, 1.0e-6f);
+}
+
+// With the editor open, the host delivers the editor's writes to the ports when it can, which
+// under load is periods later: by then the editor may have set the value again. Quick toggles
+// of POWER and IN, and a knob turned and back, end where the editor left them, in what runs,
+// in the host's port and in the saved state; a host change afterwards still wins. (The probe
+// clicks through the X server, so tests/CMakeLists.txt runs these on their own.)
+TEST (Lv2EditorPointer, TheLastChangeWinsHoweverLateTheHostDeliversTheEditorsWrites)
+{
+    struct Case
+    {
+        const char* name;
+        const char* symbol;
+        const char* script; // $T toggles the switch; the writes wait in the probe as it says
+        float before, after;
+    };
+    const Case cases[] {
+        // Both writes arrive after the second toggle, in order.
+        { "POWER twice, both writes held", "masterBypass", "uihold\n$T\nblock 2\n$T\nblock 2\nuirelease\n", 0.0f, 0.0f },
+        // The first write arrives between the second toggle and the third.
+        { "POWER three times, the first write after the second",
+          "masterBypass", "uihold\n$T\nblock 2\n$T\nblock 2\nuirelease\nblock 6\n$T\nblock 2\n", 0.0f, 1.0f },
+        // Each write arrives 5 blocks late, after the next toggle.
+        { "IN twice, each write late", "tremoloOn", "uidelay 5\n$T\nblock 4\n$T\nblock 4\n", 1.0f, 1.0f },
+        { "IN three times, each write late", "tremoloOn", "uidelay 5\n$T\nblock 4\n$T\nblock 4\n$T\nblock 4\n", 1.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto toggle = juce::String ("toggle ") + c.symbol + " " + spotOf (c.symbol);
+        const auto run = runProbe ("editor\nsettle\nreport start\n" + juce::String (c.script).replace ("$T", toggle)
+                                   + "settle\nreport end\n");
+        check (run, { { "start", c.symbol, c.before, c.before }, { "end", c.symbol, c.after, c.after } });
+        if (run.reports.count ("end") == 0)
+            continue;
+        // The IN/POWER mirror leaves the two opposite, and every port holds what runs.
+        check (run, { { "end", "masterBypass", 1.0f - run.reports.at ("end").at ("tremoloOn").runs, any } });
+        for (const auto& [symbol, value] : run.reports.at ("end"))
+            EXPECT_FLOAT_EQ (value.host, value.runs) << symbol;
+    }
+
+    const auto run = runProbe ("editor\nsettle\nreport start\nuihold\ndrag tremoloDepth " + spotOf ("tremoloDepth")
+                               + " 0.08 3\nreport turned\nuirelease\nsettle\nreport back\n"
+                                 "set tremoloDepth 70\nsettle\nreport host\n");
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto start = run.reports.at ("start").at ("tremoloDepth").runs;
+    check (run, { { "turned", "tremoloDepth", start, start }, // the writes are still held
+                  { "back", "tremoloDepth", start, start },
+                  { "host", "tremoloDepth", 70.0f, 70.0f } });
+}
+
+// Some hosts write a state's port values back only after activating the instance: the restored
+// values run all the same (here the host's depth port lags what runs, as a program left it, when
+// the state is saved), and a port the host moves afterwards still wins.
+TEST (Lv2Ports, AStateRestoredBeforeActivationWinsOverItsPortValuesWrittenAfter)
+{
+    check (runProbe ("set tremoloDepth 60\nblock 3\npreset Deep Swell state\nblock 5\nsave swell\n"
+                     "set tremoloDepth 30\nblock 3\nreport before\n"
+                     "restore swell late\nblock 5\nreport restored\n"
+                     "set tremoloDepth 70\nblock 3\nreport moved\n"),
+           { { "before", "tremoloDepth", 30.0f, 30.0f },
+             { "restored", "tremoloDepth", 60.0f, 90.0f },
+             { "moved", "tremoloDepth", 70.0f, 70.0f } });
 }

@@ -9,10 +9,26 @@
 //   preset <label> [state]      restore a factory preset, port values included; "state": the
 //                               plug-in's part only, the host ignoring the port values
 //   save <name>                 keep the state as a host saves it (port values and the plug-in's)
-//   restore <name> [state]      restore a kept state; "state" as for presets
+//   restore <name> [state|late] restore a kept state; "state" as for presets; "late": the
+//                               plug-in's part, then activate, then write the port values (as
+//                               hosts do that write them through their own controls)
 //   render <in> <out>           run a file of stereo 32-bit float frames (interleaved, native
 //                               order) through the plug-in in blocks, into <out>
 //   editor                      open the plug-in's UI
+// The UI's port writes, and a user at its window:
+//   uidelay <n>                 from now on the UI's port writes reach the port buffers n blocks
+//                               after they are made (0, the default: at once), in order
+//   uihold                      keep the UI's port writes from the port buffers from now on...
+//   uirelease                   ...until this: then the kept ones reach them one per block
+//   toggle <symbol> <x> <y>     click the UI at (x, y), fractions of its width and height, and
+//                               call its idle (no blocks run) until <symbol> runs another value
+//   drag <symbol> <x> <y> <dy> <steps>
+//                               press at (x, y), move up by dy (a fraction of the height) in
+//                               steps and back down the same way, waiting at each step as toggle
+//                               does for <symbol> to run another value and then running 2 blocks
+//                               (so the UI writes it), and release
+//   settle                      run blocks until the UI's port writes have all reached the port
+//                               buffers and every control input holds what the plug-in runs
 //   report <phase>              print "<phase> <symbol> <host value> <running value>" for every
 //                               control input; the running values come from the plug-in's own
 //                               saved state ("enabled" runs as the opposite of masterBypass)
@@ -38,13 +54,16 @@
 #include <lv2/urid/urid.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <atomic>
 #include <random>
@@ -106,6 +125,19 @@ struct Host
     const LV2UI_Descriptor* uiDescriptor = nullptr;
     LV2UI_Handle ui = nullptr;
     const LV2UI_Idle_Interface* uiIdle = nullptr;
+    Window uiWidget = 0;
+
+    // The UI's port writes on their way to the port buffers, oldest first.
+    struct UiWrite
+    {
+        uint32_t port;
+        float value;
+        uint64_t dueBlock;
+    };
+    static constexpr auto held = std::numeric_limits<uint64_t>::max();
+    std::deque<UiWrite> uiWrites;
+    uint64_t blocksRun = 0, uiDelay = 0;
+    bool holdingUiWrites = false;
 
     ~Host()
     {
@@ -208,7 +240,9 @@ struct Host
         auto* outAtom = reinterpret_cast<LV2_Atom*> (out);
         outAtom->type = map (nullptr, LV2_ATOM__Chunk);
         outAtom->size = (uint32_t) (sizeof (out) - sizeof (LV2_Atom));
+        deliverUiWrites();
         lilv_instance_run (instance, frames);
+        ++blocksRun;
     }
 
     bool render (const std::string& inPath, const std::string& outPath)
@@ -280,6 +314,15 @@ struct Host
         lilv_state_restore (state, instance, withPortValues ? setPortValue : ignorePortValue, this, 0, features);
     }
 
+    /** The plug-in's part of the state, activation, and only then the state's port values. */
+    void restoreWithPortValuesAfterActivation (const LilvState* state)
+    {
+        restore (state, false);
+        lilv_instance_deactivate (instance);
+        lilv_instance_activate (instance);
+        lilv_state_emit_port_values (state, setPortValue, this);
+    }
+
     bool preset (const std::string& label, bool withPortValues)
     {
         auto* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
@@ -315,11 +358,10 @@ struct Host
 
     void report (const std::string& phase)
     {
-        auto running = quorvane::lv2::savedValues (instance, features);
-        running["enabled"] = running["masterBypass"] >= 0.5f ? 0.0f : 1.0f;
+        auto runs = running();
         for (const auto& [symbol, index] : controlPorts)
             std::printf ("%s %s %.9g %.9g\n", phase.c_str(), symbol.c_str(), (double) controls[index],
-                         running.count (symbol) != 0 ? (double) running[symbol] : std::nan (""));
+                         runs.count (symbol) != 0 ? (double) runs[symbol] : std::nan (""));
         std::fflush (stdout);
     }
 
@@ -357,7 +399,170 @@ struct Host
     {
         auto& host = *static_cast<Host*> (self);
         if (protocol == 0 && size == sizeof (float) && port < host.controls.size())
-            host.controls[port] = *static_cast<const float*> (value);
+            host.takeUiWrite (port, *static_cast<const float*> (value));
+    }
+
+    void takeUiWrite (uint32_t port, float value)
+    {
+        if (uiDelay == 0 && ! holdingUiWrites && uiWrites.empty())
+        {
+            controls[port] = value;
+            return;
+        }
+        auto due = holdingUiWrites ? held : blocksRun + uiDelay;
+        if (! uiWrites.empty() && uiWrites.back().dueBlock > due)
+            due = uiWrites.back().dueBlock; // in order
+        uiWrites.push_back ({ port, value, due });
+    }
+
+    /** Before a block: the UI's writes that are due reach the port buffers. */
+    void deliverUiWrites()
+    {
+        while (! uiWrites.empty() && uiWrites.front().dueBlock <= blocksRun)
+        {
+            controls[uiWrites.front().port] = uiWrites.front().value;
+            uiWrites.pop_front();
+        }
+    }
+
+    void releaseUiWrites()
+    {
+        holdingUiWrites = false;
+        auto due = blocksRun;
+        for (auto& w : uiWrites)
+            if (w.dueBlock == held)
+                w.dueBlock = due++;
+    }
+
+    /** What the plug-in runs, by port symbol ("enabled" as the opposite of masterBypass). */
+    std::map<std::string, float> running()
+    {
+        auto values = quorvane::lv2::savedValues (instance, features);
+        if (values.count ("masterBypass") != 0)
+            values["enabled"] = values["masterBypass"] >= 0.5f ? 0.0f : 1.0f;
+        return values;
+    }
+
+    float runningValue (const std::string& symbol)
+    {
+        const auto values = running();
+        const auto it = values.find (symbol);
+        return it != values.end() ? it->second : std::nanf ("");
+    }
+
+    /** Calls the UI's idle, and nothing else, until the symbol runs a value other than before. */
+    bool awaitChange (const std::string& symbol, float before)
+    {
+        if (std::isnan (before))
+            return fail ("the plug-in runs no " + symbol);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            uiIdle->idle (ui);
+            if (runningValue (symbol) != before)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return fail (symbol + " never changed from the UI");
+    }
+
+    /** A point of the UI's window in screen coordinates, from fractions of its size. */
+    bool uiPoint (float fx, float fy, int& x, int& y)
+    {
+        if (ui == nullptr || uiWidget == 0)
+            return fail ("the editor is not open");
+        // A click before the plug-in's window is on the screen would land on ours.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        for (XWindowAttributes a {}; XGetWindowAttributes (display, uiWidget, &a) != 0 && a.map_state != IsViewable;)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return fail ("the UI's window never showed");
+            uiIdle->idle (ui);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        Window root = 0, child = 0;
+        int wx = 0, wy = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry (display, uiWidget, &root, &wx, &wy, &width, &height, &border, &depth) == 0
+            || ! XTranslateCoordinates (display, uiWidget, root, (int) std::lround (fx * (float) width),
+                                        (int) std::lround (fy * (float) height), &x, &y, &child))
+            return fail ("cannot place the pointer on the UI");
+
+        // Nor may another program's window lie over ours there.
+        for (;;)
+        {
+            int rx = 0, ry = 0;
+            Window top = 0;
+            XTranslateCoordinates (display, root, root, x, y, &rx, &ry, &top);
+            if (top == window)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return fail ("another window covers the UI");
+            XRaiseWindow (display, window);
+            XSync (display, False);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    void pointer (int x, int y, int button)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        if (button != 0)
+            XTestFakeButtonEvent (display, 1, button > 0 ? True : False, CurrentTime);
+        XSync (display, False);
+    }
+
+    bool toggle (const std::string& symbol, float fx, float fy)
+    {
+        int x = 0, y = 0;
+        if (! uiPoint (fx, fy, x, y))
+            return false;
+        const auto before = runningValue (symbol);
+        pointer (x, y, 0);
+        pointer (x, y, 1);
+        pointer (x, y, -1);
+        return awaitChange (symbol, before);
+    }
+
+    bool drag (const std::string& symbol, float fx, float fy, float dy, int steps)
+    {
+        int x = 0, y = 0, topX = 0, top = 0;
+        if (steps < 1 || ! uiPoint (fx, fy, x, y) || ! uiPoint (fx, fy - dy, topX, top))
+            return false;
+        pointer (x, y, 0);
+        pointer (x, y, 1);
+        for (int i = 1; i <= 2 * steps; ++i)
+        {
+            const auto away = i <= steps ? i : 2 * steps - i;
+            const auto before = runningValue (symbol);
+            pointer (x, y + (top - y) * away / steps, 0);
+            if (! awaitChange (symbol, before))
+                return false;
+            blocks (2);
+        }
+        pointer (x, y, -1);
+        return true;
+    }
+
+    bool settle()
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            blocks (1);
+            if (! uiWrites.empty())
+                continue;
+            const auto values = running();
+            auto agree = true;
+            for (const auto& [symbol, index] : controlPorts)
+            {
+                const auto it = values.find (symbol);
+                if (it != values.end() && std::abs (it->second - controls[index]) > 1.0e-4f * std::max (1.0f, std::abs (it->second)))
+                    agree = false;
+            }
+            if (agree)
+                return true;
+        }
+        return fail ("the host's ports never came to hold what the plug-in runs");
     }
 
     bool openEditor()
@@ -405,6 +610,7 @@ struct Host
         lilv_free (bundle);
         if (ui == nullptr)
             return fail ("the UI did not open");
+        uiWidget = (Window) (uintptr_t) widget;
         uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
         return uiIdle != nullptr || fail ("the UI has no idle interface");
     }
@@ -448,7 +654,10 @@ struct Host
             }
             if (kept.count (name) == 0)
                 return fail ("nothing saved as " + name);
-            restore (kept[name], how != "state");
+            if (how == "late")
+                restoreWithPortValuesAfterActivation (kept[name]);
+            else
+                restore (kept[name], how != "state");
             return true;
         }
         if (command == "render")
@@ -459,6 +668,34 @@ struct Host
         }
         if (command == "editor")
             return openEditor();
+        if (command == "uidelay")
+        {
+            words >> uiDelay;
+            return true;
+        }
+        if (command == "uihold")
+        {
+            holdingUiWrites = true;
+            return true;
+        }
+        if (command == "uirelease")
+        {
+            releaseUiWrites();
+            return true;
+        }
+        if (command == "toggle" || command == "drag")
+        {
+            std::string symbol;
+            float x = 0.0f, y = 0.0f, dy = 0.0f;
+            int steps = 0;
+            words >> symbol >> x >> y;
+            if (command == "toggle")
+                return toggle (symbol, x, y);
+            words >> dy >> steps;
+            return drag (symbol, x, y, dy, steps);
+        }
+        if (command == "settle")
+            return settle();
         if (command == "describe")
         {
             describe();

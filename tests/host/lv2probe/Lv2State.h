@@ -6,6 +6,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -65,16 +66,27 @@ inline std::map<std::string, float> savedValues (LilvInstance* instance, const L
     const auto* state = descriptor->extension_data != nullptr
                             ? static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface))
                             : nullptr;
-    if (state == nullptr)
+    const LV2_URID_Map* map = nullptr;
+    for (auto* const* f = features; *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, LV2_URID__map) == 0)
+            map = static_cast<const LV2_URID_Map*> ((*f)->data);
+    if (state == nullptr || map == nullptr)
         return {};
-    std::string text;
-    const auto store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
+
+    // The framework's block is the property "<plug-in URI>:StateString".
+    struct Saved
     {
-        static_cast<std::string*> (handle)->assign (static_cast<const char*> (value),
-                                                    strnlen (static_cast<const char*> (value), size));
+        LV2_URID key;
+        std::string text;
+    } saved { map->map (map->handle, (std::string (lilv_instance_get_uri (instance)) + ":StateString").c_str()), {} };
+    const auto store = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
+    {
+        auto& s = *static_cast<Saved*> (handle);
+        if (key == s.key)
+            s.text.assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
         return LV2_STATE_SUCCESS;
     };
-    state->save (lilv_instance_get_handle (instance), store, &text, LV2_STATE_IS_POD, features);
-    return parameterValues (decodeFrameworkBase64 (text));
+    state->save (lilv_instance_get_handle (instance), store, &saved, LV2_STATE_IS_POD, features);
+    return parameterValues (decodeFrameworkBase64 (saved.text));
 }
 } // namespace quorvane::lv2
