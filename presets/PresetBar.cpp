@@ -333,7 +333,7 @@ void PresetBar::activate (int zone)
             {
                 // Overwrite at once only when the name leads back to this very file; a file renamed
                 // on disk keeps its old preset name, which may belong to another file by now.
-                if (presets.fileFor (entry->name).getFullPathName().equalsIgnoreCase (entry->file.getFullPathName()))
+                if (PresetManager::isSameFile (presets.fileFor (entry->name), entry->file))
                     report (presets.save (entry->name));
                 else
                     saveNamed (entry->name);
@@ -622,8 +622,7 @@ void PresetBar::saveNamed (const juce::String& typedName)
 {
     const auto target = presets.fileFor (typedName);
 
-    if (target.existsAsFile()
-        && ! target.getFullPathName().equalsIgnoreCase (presets.currentUserFile().getFullPathName()))
+    if (target.existsAsFile() && ! PresetManager::isSameFile (target, presets.currentUserFile()))
     {
         showDialog (box ("Replace preset", quoted (target.getFileNameWithoutExtension()) + " already exists. Replace it?",
                          juce::MessageBoxIconType::QuestionIcon, { "Replace", "Cancel" }),
