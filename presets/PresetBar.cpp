@@ -80,12 +80,36 @@ namespace
     }
 } // namespace
 
+/** Takes the keys that reach a component (the editor) and keeps them, in order. */
+class PresetBar::KeyCatcher : public juce::KeyListener
+{
+public:
+    explicit KeyCatcher (juce::Component& c) : scope (&c) { c.addKeyListener (this); }
+
+    ~KeyCatcher() override
+    {
+        if (scope != nullptr)
+            scope->removeKeyListener (this);
+    }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        keys.push_back (key);
+        return true;
+    }
+
+    std::vector<juce::KeyPress> keys;
+
+private:
+    juce::Component::SafePointer<juce::Component> scope;
+};
+
 PresetBar::PresetBar (PresetManager& manager, juce::Typeface::Ptr faceplateTypeface)
     : presets (manager),
       typeface (std::move (faceplateTypeface))
 {
-    showMenuAsync = [] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, MenuCallback callback)
-    { juce::PopupMenu (menu).showMenuAsync (options, std::move (callback)); };
+    showMenuAsync = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, MenuCallback callback)
+    { showFrameworkMenu (menu, options, std::move (callback)); };
     showDialog = [this] (const Dialog& dialog, DialogCallback callback)
     { showDialogNow (dialog, std::move (callback)); };
     revealFolder = revealInFileBrowser;
@@ -128,6 +152,7 @@ PresetBar::~PresetBar()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
+    keysBeforeAnswer.reset();
     // A dialog lives in the editor, which does not own it; the modal manager stops owning it once
     // its parent goes away, so a dialog still up when the editor closes is deleted here.
     for (auto& dialog : openDialogs)
@@ -333,7 +358,7 @@ void PresetBar::activate (int zone)
             {
                 // Overwrite at once only when the name leads back to this very file; a file renamed
                 // on disk keeps its old preset name, which may belong to another file by now.
-                if (presets.fileFor (entry->name).getFullPathName().equalsIgnoreCase (entry->file.getFullPathName()))
+                if (PresetManager::isSameFile (presets.fileFor (entry->name), entry->file))
                     report (presets.save (entry->name));
                 else
                     saveNamed (entry->name);
@@ -420,7 +445,8 @@ PresetBar::Control::Control (PresetBar& owner, int zoneToUse, const juce::String
 
 bool PresetBar::Control::keyPressed (const juce::KeyPress& key)
 {
-    if (! quorvane::focus::isPressKey (key))
+    // Until a menu's answer has come, keys are typed ahead for it (see `showFrameworkMenu`).
+    if (bar.awaitsMenuAnswer() || ! quorvane::focus::isPressKey (key))
         return false;
     bar.activate (zone);
     return true;
@@ -622,8 +648,7 @@ void PresetBar::saveNamed (const juce::String& typedName)
 {
     const auto target = presets.fileFor (typedName);
 
-    if (target.existsAsFile()
-        && ! target.getFullPathName().equalsIgnoreCase (presets.currentUserFile().getFullPathName()))
+    if (target.existsAsFile() && ! PresetManager::isSameFile (target, presets.currentUserFile()))
     {
         showDialog (box ("Replace preset", quoted (target.getFileNameWithoutExtension()) + " already exists. Replace it?",
                          juce::MessageBoxIconType::QuestionIcon, { "Replace", "Cancel" }),
@@ -683,9 +708,14 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
     {
         window = std::make_unique<NameDialog> (dialog.title, dialog.message, dialog.icon, associated);
         window->addTextEditor ("name", dialog.initialName);
+        auto* field = window->getTextEditor ("name");
+        // The field keeps its text in a value whose listeners hear of the first text in a later
+        // message, and the field then puts that text back: whatever was typed before that message
+        // was undone. They hear of it now.
+        field->getTextValue().getValueSource().sendChangeMessage (true);
         // The framework puts its buttons first in the focus order; the name field goes first, so
         // the focus that the dialog takes as it opens lands there and typing fills it at once.
-        window->getTextEditor ("name")->setExplicitFocusOrder (1);
+        field->setExplicitFocusOrder (1);
         window->addButton (dialog.buttons[0], 1, juce::KeyPress (juce::KeyPress::returnKey));
         window->addButton (dialog.buttons[1], 0, juce::KeyPress (juce::KeyPress::escapeKey));
     }
@@ -727,6 +757,48 @@ void PresetBar::showDialogNow (const Dialog& dialog, DialogCallback callback)
                                                    callback (result, typed);
                                            }),
                                        true);
+}
+
+// A menu's answer comes in a message posted as it closes, which may wait behind others on a busy
+// message thread; keys typed before it is dispatched went to the control that opened the menu,
+// and so the first letters of a name typed straight after "Save as..." were lost (and Space
+// opened the menu again). They are held until the answer has been acted on, then passed on.
+void PresetBar::showFrameworkMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                   MenuCallback callback)
+{
+    if (awaitedAnswers++ == 0)
+        keysBeforeAnswer = std::make_unique<KeyCatcher> (getParentComponent() != nullptr ? *getParentComponent() : *this);
+
+    juce::PopupMenu (menu).showMenuAsync (options, [safe = juce::Component::SafePointer<PresetBar> (this), callback = std::move (callback)] (int result)
+                                          {
+        if (callback)
+            callback (result);
+        if (safe == nullptr || --safe->awaitedAnswers > 0)
+            return;
+
+        std::vector<juce::KeyPress> keys;
+        if (safe->keysBeforeAnswer != nullptr)
+            keys = std::move (safe->keysBeforeAnswer->keys);
+        safe->keysBeforeAnswer.reset();
+        safe->passOnKeysTypedAhead (keys); });
+}
+
+void PresetBar::passOnKeysTypedAhead (const std::vector<juce::KeyPress>& keys)
+{
+    // The name box takes the name typed ahead, as if typed now; with nothing up the keys go where
+    // they were typed. A question never takes an answer typed before it was on screen.
+    auto* modal = getCurrentlyModalComponent();
+    if (modal != nullptr && dynamic_cast<NameDialog*> (modal) == nullptr)
+        return;
+
+    const juce::Component::SafePointer<PresetBar> safe (this);
+    for (const auto& key : keys)
+    {
+        if (safe == nullptr)
+            return;
+        if (auto* peer = getPeer())
+            peer->handleKeyPress (key);
+    }
 }
 
 void PresetBar::globalFocusChanged (juce::Component* focused)

@@ -123,18 +123,29 @@ public:
     bool shownModified = false;
     juce::String shownName;
 
+    /** Shows a menu; the framework's own by default, whose answer comes in a later message. */
     std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, MenuCallback)> showMenuAsync;
     std::function<void (const Dialog&, DialogCallback)> showDialog;
     /** Opens a folder in the desktop's file browser; quietly does nothing without a desktop. */
     std::function<void (const juce::File&)> revealFolder;
 
+    /** Whether a menu has been shown whose answer has not been acted on yet. */
+    bool awaitsMenuAnswer() const noexcept { return awaitedAnswers > 0; }
+
 private:
+    class KeyCatcher;
+
     std::vector<std::unique_ptr<Control>> controls;
+    /** Menus of the framework's shown and not yet answered, and the keys typed meanwhile. */
+    int awaitedAnswers = 0;
+    std::unique_ptr<KeyCatcher> keysBeforeAnswer;
     /** Dialogs this bar opened that are still up; they go with the bar (see the destructor). */
     std::vector<juce::Component::SafePointer<juce::Component>> openDialogs;
 
     juce::String currentCategory() const;
     void showDialogNow (const Dialog& dialog, DialogCallback callback);
+    void showFrameworkMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, MenuCallback callback);
+    void passOnKeysTypedAhead (const std::vector<juce::KeyPress>& keys);
     void globalFocusChanged (juce::Component* focused) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)

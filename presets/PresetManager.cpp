@@ -357,7 +357,14 @@ bool PresetManager::isCurrent (const Entry& entry) const
         return false;
     if (entry.index >= 0)
         return entry.index == currentIndex;
-    return currentIndex < 0 && entry.file.getFullPathName().equalsIgnoreCase (currentFile.getFullPathName());
+    return currentIndex < 0 && isSameFile (entry.file, currentFile);
+}
+
+bool PresetManager::isSameFile (const juce::File& a, const juce::File& b, bool caseSensitive)
+{
+    const auto& pathA = a.getFullPathName();
+    const auto& pathB = b.getFullPathName();
+    return caseSensitive ? pathA == pathB : pathA.equalsIgnoreCase (pathB);
 }
 
 juce::Result PresetManager::remove (const Entry& entry)

@@ -54,6 +54,11 @@ public:
 
     /** Whether a listed entry is the current preset (modification aside). */
     bool isCurrent (const Entry& entry) const;
+    /** Whether two paths name one preset file: compared exactly where the file system tells
+        letter case apart (Linux), so "a" and "A" are two presets there, and ignoring case where it
+        does not (Windows, macOS). Every "same preset" decision goes through it. */
+    static bool isSameFile (const juce::File& a, const juce::File& b,
+                            bool caseSensitive = juce::File::areFileNamesCaseSensitive());
     /** Deletes a user preset file of this product; when it was current, there is no current preset
         afterwards. Like the loads, it does not call `onChange`. */
     juce::Result remove (const Entry& entry);

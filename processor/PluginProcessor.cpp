@@ -6,6 +6,19 @@
 
 namespace ids = quorvane::params;
 
+namespace
+{
+// The restored preset's hold in one word: the preset's index plus one in the low 31 bits; once
+// the message thread has seen it, `seenBit` and that pass's millisecond counter in the high 32.
+// The audio thread clears it, so it must not lock.
+static_assert (std::atomic<juce::uint64>::is_always_lock_free);
+constexpr juce::uint64 seenBit = juce::uint64 (1) << 31;
+
+juce::uint64 holdFor (int index) { return index < 0 ? 0 : (juce::uint64) (index + 1); }
+
+int heldIndex (juce::uint64 hold) { return (int) (hold & (seenBit - 1)) - 1; }
+} // namespace
+
 QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -29,14 +42,14 @@ QuorvaneEffectsAudioProcessor::QuorvaneEffectsAudioProcessor()
 
     parameters.addParameterListener (ids::tremoloOn, this);
     parameters.addParameterListener (ids::masterBypass, this);
-    mirrorTimer.startTimer (mirrorPeriodMs);
+    messageThreadTimer.startTimer (mirrorPeriodMs);
 }
 
 QuorvaneEffectsAudioProcessor::~QuorvaneEffectsAudioProcessor()
 {
     // No timer pass of ours or of the parameter tree is half-way through this object while it goes.
     holdMessageThread();
-    mirrorTimer.stopTimer();
+    messageThreadTimer.stopTimer();
     parameters.removeParameterListener (ids::tremoloOn, this);
     parameters.removeParameterListener (ids::masterBypass, this);
 }
@@ -106,12 +119,30 @@ void QuorvaneEffectsAudioProcessor::setCurrentProgram (int index)
 
 // Hosts reopening a session restore the plug-in's state and also choose its last program again,
 // some before the state, some after it. Chosen after it, the program would replace the edits the
-// state holds with the preset's values. The state is the musician's last word: a request for the
-// preset it names, before any audio has run since, chooses nothing new. Once audio runs, choosing
-// that preset again reverts its edits as usual.
+// state holds with the preset's values. The state is the musician's last word: one request for the
+// preset it names, before any audio has run since and soon after the restore, chooses nothing
+// new. After that, choosing that preset again reverts its edits as usual.
 bool QuorvaneEffectsAudioProcessor::reselectsRestoredPreset (int index)
 {
-    return index >= 0 && restoredPreset.exchange (-1) == index;
+    const auto hold = restoredPreset.exchange (0);
+    return index >= 0 && hold != 0 && heldIndex (hold) == index;
+}
+
+// A host that leaves an idle track unprocessed never runs audio, and the musician's own choice of
+// the restored preset, however much later, would be taken for the host's. The hold lasts from the
+// message loop's first pass after the restore, not from the restore: a host that restores a whole
+// session on that thread, and chooses the programs after it, is still within it.
+void QuorvaneEffectsAudioProcessor::expireRestoredPreset (juce::uint32 nowMs)
+{
+    auto hold = restoredPreset.load();
+    if (hold == 0)
+        return;
+
+    // Exchanged only when unchanged, so that a restore on another thread meanwhile is kept.
+    if ((hold & seenBit) == 0)
+        restoredPreset.compare_exchange_strong (hold, hold | seenBit | ((juce::uint64) nowMs << 32));
+    else if (nowMs - (juce::uint32) (hold >> 32) >= (juce::uint32) restoredPresetHoldMs)
+        restoredPreset.compare_exchange_strong (hold, 0);
 }
 
 void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&) {}
@@ -137,7 +168,7 @@ void QuorvaneEffectsAudioProcessor::setStateInformation (const void* data, int s
 
     // An LV2 host carries a preset's values in its ports and never chooses the program again when
     // it reopens a session, so every program it asks for is the musician's.
-    restoredPreset.store (wrapperType == wrapperType_LV2 ? -1 : presetManager.getCurrent().index);
+    restoredPreset.store (wrapperType == wrapperType_LV2 ? 0 : holdFor (presetManager.getCurrent().index));
 }
 
 // The parameter tree compares a restored value with the last legal value it saw, not with the
@@ -301,8 +332,9 @@ void QuorvaneEffectsAudioProcessor::process (juce::AudioBuffer<float>& buffer, b
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (restoredPreset.load (std::memory_order_relaxed) >= 0)
-        restoredPreset.store (-1, std::memory_order_relaxed);
+    // Exchanged only when set, so that a restore on another thread since the read is kept.
+    if (auto hold = restoredPreset.load (std::memory_order_relaxed); hold != 0)
+        restoredPreset.compare_exchange_strong (hold, 0, std::memory_order_relaxed);
 
     const auto numIn = getTotalNumInputChannels();
     const auto numSamples = buffer.getNumSamples();

@@ -76,6 +76,17 @@ public:
     /** How often the message thread looks for an IN or POWER change to mirror, in milliseconds. */
     static constexpr int mirrorPeriodMs = 20;
 
+    /** How long, from the message loop's first pass after a restore, a host's request for the
+        preset the state names still counts as the host choosing it again (and is ignored once),
+        unless audio runs sooner; milliseconds. */
+    static constexpr int restoredPresetHoldMs = 2000;
+
+    /** A pass of the message loop at `nowMs` (`juce::Time::getMillisecondCounter`): the first
+        after a restore starts the hold's time, a later one ends the hold once that time is up.
+        Message thread: the processor's timer calls it, so that a host that never runs audio for
+        the track still lets the musician choose the preset; tests call it with times of their own. */
+    void expireRestoredPreset (juce::uint32 nowMs);
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static void migrateSettings (juce::XmlElement& xml, int fromVersion);
 
@@ -102,8 +113,10 @@ private:
 
     std::shared_ptr<quorvane::update::UpdateCheckHolder> updateCheckHolder;
     std::atomic<int> mirrorSource { 0 };
-    /** The factory preset the last restored state names, until audio runs; -1 for none. */
-    std::atomic<int> restoredPreset { -1 };
+    /** The factory preset the last restored state names and when the message loop first saw it,
+        in one word so that no reader pairs one restore's preset with another's time; 0 for none.
+        Cleared when audio runs or the hold expires. */
+    std::atomic<juce::uint64> restoredPreset { 0 };
     std::map<juce::String, std::unique_ptr<std::atomic<float>>> fallbackValues;
 
     /** Raw value cells in the order of the parameter table; read by the audio thread. */
@@ -112,14 +125,19 @@ private:
     quorvane::dsp::TremoloChain chain;
     quorvane::dsp::TransportFollower transportFollower;
 
-    /** Runs the IN/POWER mirror on the message thread; stopped before anything it touches goes. */
-    struct MirrorTimer : juce::Timer
+    /** Runs the IN/POWER mirror and ends the restored preset's hold on the message thread;
+        stopped before anything it touches goes. */
+    struct MessageThreadTimer : juce::Timer
     {
-        explicit MirrorTimer (QuorvaneEffectsAudioProcessor& p) : processor (p) {}
-        void timerCallback() override { processor.mirrorInAndPower(); }
+        explicit MessageThreadTimer (QuorvaneEffectsAudioProcessor& p) : processor (p) {}
+        void timerCallback() override
+        {
+            processor.mirrorInAndPower();
+            processor.expireRestoredPreset (juce::Time::getMillisecondCounter());
+        }
         QuorvaneEffectsAudioProcessor& processor;
     };
-    MirrorTimer mirrorTimer { *this };
+    MessageThreadTimer messageThreadTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEffectsAudioProcessor)
 };

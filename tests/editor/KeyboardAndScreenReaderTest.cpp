@@ -494,6 +494,66 @@ TEST_F (KeyboardTest, SaveAsPickedWithTheMouseTakesTypingAndReturnSavesUnderTheT
     }
 }
 
+TEST_F (KeyboardTest, KeysTypedBeforeAMenusAnswerReachTheNameBoxButNeverAnswerAQuestion)
+{
+    openOnScreen();
+    ASSERT_TRUE (processor.presetManager.save ("Mine").wasOk());
+    auto* peer = editor->getPeer();
+    const juce::KeyPress down (juce::KeyPress::downKey);
+
+    // A menu's answer comes in a message of its own, which a busy message thread may dispatch
+    // only after the keys typed next; here every key comes before any message is dispatched.
+    const auto chooseAndTypeAhead = [&] (int downs, const juce::String& typed)
+    {
+        tabTo ("Preset options");
+        press (returnKey);
+        ASSERT_TRUE (pumpUntil ([] { return menuItem ("Save as...") != nullptr; }));
+        for (int i = 0; i < downs; ++i)
+            press (down);
+        peer->handleKeyPress (returnKey);
+        for (auto c : typed)
+            peer->handleKeyPress (c == '\n' ? returnKey : juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), {}, c));
+    };
+
+    chooseAndTypeAhead (1, "Key Saved\n");
+    EXPECT_TRUE (pumpUntil ([this] { return currentPreset() == "Key Saved"; }))
+        << "every letter, the space and Return reached the name box; current: " << currentPreset();
+    EXPECT_TRUE (dialogsGone());
+    EXPECT_TRUE (userFile ("Key Saved").existsAsFile());
+    EXPECT_EQ (focusedTitle(), "Preset options");
+    EXPECT_EQ (menuItem ("Save as..."), nullptr) << "the space did not open the menu again";
+
+    // Typed before the message loop has run since the box opened, the name stays over the one the
+    // box offered (the field's first text used to come back in a message of its own).
+    editor->getPresetBar().saveAs();
+    ASSERT_NE (openDialog(), nullptr);
+    for (auto c : juce::String ("Quick"))
+        peer->handleKeyPress (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), {}, c));
+    auto dispatched = false; // messages run in order: once this one has, every earlier one has
+    juce::MessageManager::callAsync ([&dispatched] { dispatched = true; });
+    ASSERT_TRUE (pumpUntil ([&dispatched] { return dispatched; }));
+    EXPECT_EQ (openDialog()->getTextEditor ("name")->getText(), "Quick");
+    press (escape);
+    EXPECT_TRUE (dialogsGone());
+
+    chooseAndTypeAhead (2, "\n");
+    ASSERT_TRUE (pumpUntil ([this] { return openDialog() != nullptr; }));
+    EXPECT_EQ (openDialog()->getName(), "Delete preset");
+    pumpMessages (50);
+    ASSERT_NE (openDialog(), nullptr) << "a Return typed before the question does not answer it";
+    press (escape);
+    EXPECT_TRUE (dialogsGone());
+    EXPECT_TRUE (userFile ("Key Saved").existsAsFile());
+
+    // With no dialog to take them, keys typed ahead go where they were typed.
+    tabTo ("Preset options");
+    press (returnKey);
+    ASSERT_TRUE (pumpUntil ([] { return menuItem ("Save as...") != nullptr; }));
+    peer->handleKeyPress (escape);
+    peer->handleKeyPress (tab);
+    ASSERT_TRUE (pumpUntil ([] { return focusedTitle() == "Help"; }));
+}
+
 TEST_F (KeyboardTest, ScreenReadersHearRoleTitleLegendAndHostValueOfEveryControl)
 {
     setPlain (processor, "tremoloShape", 50.0f);

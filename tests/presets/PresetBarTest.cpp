@@ -429,6 +429,42 @@ TEST_F (PresetBarTest, SavingUnderAnExistingNameAsksFirst)
     EXPECT_TRUE (userFile ("New One").existsAsFile());
 }
 
+TEST_F (PresetBarTest, PresetsWhoseNamesDifferOnlyInCaseAreToldApartWhereTheFileSystemDoes)
+{
+    test::setPlain (processor, "tremoloDepth", 75.0f);
+    const auto lower = makeUserPreset ("case test");
+    test::setPlain (processor, "tremoloDepth", 25.0f);
+    makeUserPreset ("Case Test");
+    if (manager.list().size() != 13u)
+        GTEST_SKIP() << "this file system keeps one file for both names";
+    const auto lowerText = lower.loadFileAsString();
+
+    const auto list = openList();
+    EXPECT_TRUE (list.contains (juce::String (indexInList ("Case Test")) + " Case Test (ticked)"));
+    EXPECT_TRUE (list.contains (juce::String (indexInList ("case test")) + " case test")) << "only one is current";
+
+    // Save as, typed in the other case: the other file, so the question comes first.
+    bar->saveNamed ("case test");
+    ASSERT_EQ (seams.dialogs.size(), 1u);
+    EXPECT_EQ (seams.dialogs[0].dialog.title, "Replace preset");
+    EXPECT_EQ (seams.dialogs[0].dialog.message, "\"case test\" already exists. Replace it?");
+    answer (0);
+    EXPECT_EQ (lower.loadFileAsString(), lowerText);
+    EXPECT_EQ (currentName(), "Case Test");
+
+    // SAVE on a file renamed to the other case on disk: its preset name leads to the other file.
+    const auto renamed = root.folder (product).getChildFile ("CASE TEST.quorvane-preset");
+    ASSERT_TRUE (lower.copyFileTo (renamed));
+    ASSERT_TRUE (manager.loadFile (renamed));
+    ASSERT_EQ (currentName(), "case test");
+    test::setPlain (processor, "tremoloDepth", 40.0f);
+    seams.dialogs.clear();
+    click (savePoint);
+    ASSERT_EQ (seams.dialogs.size(), 1u);
+    EXPECT_EQ (seams.dialogs[0].dialog.title, "Replace preset");
+    EXPECT_EQ (lower.loadFileAsString(), lowerText);
+}
+
 TEST_F (PresetBarTest, NamesThatCleanToNothingAreReported)
 {
     for (const auto* typed : { "", "   ", "...", " . . ", ".." })

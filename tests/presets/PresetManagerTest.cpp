@@ -473,6 +473,65 @@ TEST_F (PresetManagerTest, SteppingWrapsAndSkipsUnreadableFiles)
     EXPECT_TRUE (bare.getCurrentName().isEmpty());
 }
 
+TEST_F (PresetManagerTest, SameFileIsExactWhereLetterCaseCountsAndIgnoresItElsewhere)
+{
+    const auto base = root.root;
+    const auto upperBase = juce::File (base.getFullPathName().toUpperCase());
+    struct Case
+    {
+        juce::File a, b;
+        bool caseSensitive, caseInsensitive;
+    };
+    const Case cases[] = {
+        { base.getChildFile ("Case Test.quorvane-preset"), base.getChildFile ("Case Test.quorvane-preset"), true, true },
+        { base.getChildFile ("Case Test.quorvane-preset"), base.getChildFile ("case test.quorvane-preset"), false, true },
+        { base.getChildFile ("Case Test.quorvane-preset"), upperBase.getChildFile ("Case Test.quorvane-preset"), false, true },
+        { base.getChildFile ("Case Test.quorvane-preset"), base.getChildFile ("Case Tests.quorvane-preset"), false, false },
+        { base.getChildFile ("Case Test.quorvane-preset"), juce::File(), false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.a.getFullPathName() + " / " + c.b.getFullPathName());
+        EXPECT_EQ (PresetManager::isSameFile (c.a, c.b, true), c.caseSensitive);
+        EXPECT_EQ (PresetManager::isSameFile (c.b, c.a, true), c.caseSensitive);
+        EXPECT_EQ (PresetManager::isSameFile (c.a, c.b, false), c.caseInsensitive);
+        EXPECT_EQ (PresetManager::isSameFile (c.a, c.b),
+                   juce::File::areFileNamesCaseSensitive() ? c.caseSensitive : c.caseInsensitive);
+    }
+}
+
+TEST_F (PresetManagerTest, FilesWhoseNamesDifferOnlyInCaseAreTwoPresetsWhereTheFileSystemSaysSo)
+{
+    setPlain (processor, "tremoloDepth", 25.0f);
+    ASSERT_TRUE (manager.save ("Case Test").wasOk());
+    setPlain (processor, "tremoloDepth", 75.0f);
+    ASSERT_TRUE (manager.save ("case test").wasOk());
+    auto entries = manager.list();
+    if (entries.size() != 13u)
+        GTEST_SKIP() << "this file system keeps one file for both names";
+
+    // Equal ignoring case, the two may list in either order.
+    const auto first = entries[11], second = entries[12];
+    ASSERT_NE (first.name, second.name);
+    ASSERT_TRUE (manager.loadFile (first.file));
+    EXPECT_TRUE (manager.isCurrent (first));
+    EXPECT_FALSE (manager.isCurrent (second));
+
+    manager.step (1);
+    EXPECT_EQ (manager.getCurrent().file, second.file) << "the arrow moves on to the other file";
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), second.name == "case test" ? 75.0f : 25.0f);
+    manager.step (1);
+    EXPECT_EQ (manager.getCurrentName(), "Default");
+    manager.step (-1);
+    manager.step (-1);
+    EXPECT_EQ (manager.getCurrent().file, first.file);
+
+    // Deleting the other file leaves the current preset current.
+    ASSERT_TRUE (manager.remove (second).wasOk());
+    EXPECT_EQ (manager.getCurrentName(), first.name);
+    EXPECT_EQ (manager.currentUserFile(), first.file);
+}
+
 TEST_F (PresetManagerTest, ModificationTracking)
 {
     ASSERT_TRUE (manager.save ("Tracked").wasOk());

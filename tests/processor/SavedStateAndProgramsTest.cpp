@@ -347,3 +347,57 @@ TEST (Programs, ARestoredPresetChosenAgainBeforeAudioKeepsItsEdits)
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.presetManager.getCurrentName(), "Fast Shimmer");
 }
+
+TEST (Programs, TheRestoredPresetsHoldEndsWithoutAudioAMomentAfterTheMessageLoopRuns)
+{
+    QuorvaneEffectsAudioProcessor source;
+    source.setCurrentProgram (6);
+    setPlain (source, "tremoloDepth", 41.0f);
+    const auto saved = savedXml (source);
+    constexpr auto hold = (juce::uint32) QuorvaneEffectsAudioProcessor::restoredPresetHoldMs;
+    constexpr auto late = 0xfffffff0u; // the millisecond counter goes round after 49 days
+
+    // The message loop's passes, by the millisecond counter, between a restore and the host's
+    // request for the preset the state names.
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::uint32> passes;
+        bool keepsTheEdits;
+    };
+    const Case cases[] = {
+        { "no pass", {}, true },
+        { "passes within the hold", { 1000, 1000 + hold / 2, 1000 + hold - 1 }, true },
+        { "one pass however late: the loop only now runs again", { 900000 }, true },
+        { "a pass once the hold is over", { 1000, 1000 + hold }, false },
+        { "a pass long after", { 1000, 1000 + 600 * hold }, false },
+        { "a pass once the hold is over, the counter gone round", { late, late + hold }, false },
+    };
+
+    QuorvaneEffectsAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restore (processor, *saved);
+        for (const auto now : c.passes)
+            processor.expireRestoredPreset (now);
+
+        processor.setCurrentProgram (6);
+        EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), c.keepsTheEdits ? 41.0f : 80.0f);
+        EXPECT_EQ (processor.presetManager.isModified(), c.keepsTheEdits);
+    }
+
+    // A restore starts the hold afresh, whatever the passes after the one before.
+    restore (processor, *saved);
+    processor.expireRestoredPreset (1000);
+    restore (processor, *saved);
+    processor.expireRestoredPreset (1000 + hold);
+    processor.setCurrentProgram (6);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 41.0f);
+
+    // A later restore naming no factory preset holds nothing, whatever the one before held.
+    restore (processor, *saved);
+    restore (processor, *stateWith ({ { "preset", "Somebody's" } }));
+    processor.setCurrentProgram (6);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 80.0f);
+}
