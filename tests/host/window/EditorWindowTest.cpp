@@ -337,23 +337,29 @@ private:
     Vst::IConnectionPoint* controllerPoint = nullptr;
 };
 
-/** Whether `parent` holds a window that is mapped, and so shown (the editor's). */
-bool holdsShownWindow (Display* display, Window parent)
+/** The windows directly inside `parent`. */
+std::vector<Window> childrenOf (Display* display, Window parent)
 {
     Window root = 0, up = 0, *children = nullptr;
     unsigned count = 0;
-    if (XQueryTree (display, parent, &root, &up, &children, &count) == 0)
-        return false;
-    bool shown = false;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-            shown = true;
-    }
+    std::vector<Window> list;
+    if (XQueryTree (display, parent, &root, &up, &children, &count) != 0)
+        list.assign (children, children + count);
     if (children != nullptr)
         XFree (children);
-    return shown;
+    return list;
+}
+
+/** The window inside `parent` that is mapped, and so shown (the editor's), or 0. */
+Window shownChild (Display* display, Window parent)
+{
+    for (const auto child : childrenOf (display, parent))
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, child, &attributes) != 0 && attributes.map_state == IsViewable)
+            return child;
+    }
+    return 0;
 }
 
 /** Drives the run loop until `condition` holds, adding the handler calls it made to `calls`;
@@ -379,6 +385,10 @@ class EditorWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
+        {
+            const std::lock_guard<std::mutex> lock (errorLock);
+            errors.clear();
+        }
         host = XOpenDisplay (nullptr);
         ASSERT_NE (host, nullptr) << "no X display";
         const auto root = DefaultRootWindow (host);
@@ -419,7 +429,7 @@ protected:
 
         // The host's handler from here on, as a GTK host's replaces the plug-in's.
         XSetErrorHandler (recordError);
-        if (! runUntil (runLoop, [&] { return holdsShownWindow (host, window); }))
+        if (! runUntil (runLoop, [&] { return (editorWindow = shownChild (host, window)) != 0; }))
             return nullptr;
         return view;
     }
@@ -433,45 +443,78 @@ protected:
     }
 
     Display* host = nullptr;
-    Window window = 0, neighbour = 0;
+    Window window = 0, neighbour = 0, editorWindow = 0;
     RunLoop runLoop;
     std::unique_ptr<Plugin> plugin;
     std::unique_ptr<PlugFrame> frame;
 };
 
-TEST_F (EditorWindowTest, ClosingTheHostsWindowBeforeDetachingMakesNoXError)
+/** The order a host takes down its editor in: its window closed first (its close button), or the
+    editor detached first (the host's own button, or removing the plug-in). */
+enum class Closing
+{
+    windowFirst,
+    editorFirst
+};
+
+void PrintTo (Closing c, std::ostream* os) { *os << (c == Closing::windowFirst ? "window first" : "editor first"); }
+
+class EditorTeardown : public EditorWindowTest,
+                       public testing::WithParamInterface<Closing>
+{
+};
+
+TEST_P (EditorTeardown, MakesNoXErrorAndLeavesNoWindow)
 {
     auto* view = openEditor();
     ASSERT_NE (view, nullptr) << "the editor did not show in the host's window";
     ASSERT_TRUE (runPlugin (20));
 
-    // The editor busy as the window closes: the lamp fades and a lever moves over several ticks.
+    // The editor busy and holding the keyboard as it goes: the lamp fades and a lever moves over
+    // several ticks.
+    XSetInputFocus (host, editorWindow, RevertToParent, CurrentTime);
     const auto bypass = plugin->parameter ("Bypass");
     const auto sync = plugin->parameter ("Tremolo Sync");
     ASSERT_TRUE (bypass.has_value() && sync.has_value());
     plugin->controller->setParamNormalized (*bypass, 1.0);
     plugin->controller->setParamNormalized (*sync, 1.0);
+    XSync (host, False);
     ASSERT_TRUE (runPlugin (2));
 
-    // The close button: the server destroys the host's window and the editor's inside it, and
-    // the window manager restacks what remains.
-    XDestroyWindow (host, window);
-    frame->window = 0;
-    XRaiseWindow (host, neighbour);
-    XMoveWindow (host, neighbour, 720, 60);
-    XSync (host, False);
+    // The window closing: the server destroys it and the editor's inside it, and the window
+    // manager restacks what remains.
+    const auto closeWindow = [&]
+    {
+        XDestroyWindow (host, window);
+        frame->window = 0;
+        XRaiseWindow (host, neighbour);
+        XMoveWindow (host, neighbour, 720, 60);
+        XSync (host, False);
+    };
 
-    // The plug-in runs on for several of its timers' periods before the host detaches it.
-    EXPECT_TRUE (runPlugin (40));
+    if (GetParam() == Closing::windowFirst)
+    {
+        closeWindow();
+        // The plug-in runs on for several of its timers' periods before the host detaches it.
+        EXPECT_TRUE (runPlugin (40));
+    }
 
     EXPECT_EQ (view->removed(), kResultTrue);
     view->setFrame (nullptr);
     view->release();
+    if (GetParam() == Closing::editorFirst)
+        closeWindow();
     XSync (host, False);
 
     const auto found = recordedErrors();
     EXPECT_TRUE (found.empty()) << found.size() << " X errors:\n" << describe (found, host);
+    const auto remaining = childrenOf (host, DefaultRootWindow (host));
+    EXPECT_EQ (std::count (remaining.begin(), remaining.end(), editorWindow), 0) << "the editor's window outlived it";
 }
+
+INSTANTIATE_TEST_SUITE_P (Orders, EditorTeardown, testing::Values (Closing::windowFirst, Closing::editorFirst),
+                          [] (const testing::TestParamInfo<Closing>& info)
+                          { return info.param == Closing::windowFirst ? std::string ("WindowFirst") : std::string ("EditorFirst"); });
 } // namespace
 
 int main (int argc, char** argv)
