@@ -464,7 +464,7 @@ class EditorTeardown : public EditorWindowTest,
 {
 };
 
-TEST_P (EditorTeardown, MakesNoXErrorAndLeavesNoWindow)
+TEST_P (EditorTeardown, MakesNoXErrorLeavesNoWindowAndOpensAgain)
 {
     auto* view = openEditor();
     ASSERT_NE (view, nullptr) << "the editor did not show in the host's window";
@@ -506,10 +506,25 @@ TEST_P (EditorTeardown, MakesNoXErrorAndLeavesNoWindow)
         closeWindow();
     XSync (host, False);
 
-    const auto found = recordedErrors();
-    EXPECT_TRUE (found.empty()) << found.size() << " X errors:\n" << describe (found, host);
     const auto remaining = childrenOf (host, DefaultRootWindow (host));
     EXPECT_EQ (std::count (remaining.begin(), remaining.end(), editorWindow), 0) << "the editor's window outlived it";
+
+    // The host opens the editor again, in a new window, and closes it as usual.
+    window = XCreateSimpleWindow (host, DefaultRootWindow (host), 40, 40, 640, 480, 0, 0, 0);
+    XMapWindow (host, window);
+    XSync (host, False);
+    frame->window = window;
+    auto* again = openEditor();
+    ASSERT_NE (again, nullptr) << "the editor did not show again";
+    EXPECT_TRUE (runPlugin (10));
+    EXPECT_EQ (again->removed(), kResultTrue);
+    again->setFrame (nullptr);
+    again->release();
+    XDestroyWindow (host, window);
+    XSync (host, False);
+
+    const auto found = recordedErrors();
+    EXPECT_TRUE (found.empty()) << found.size() << " X errors:\n" << describe (found, host);
 }
 
 INSTANTIATE_TEST_SUITE_P (Orders, EditorTeardown, testing::Values (Closing::windowFirst, Closing::editorFirst),
