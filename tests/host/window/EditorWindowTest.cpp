@@ -495,6 +495,9 @@ TEST_P (EditorTeardown, MakesNoXErrorLeavesNoWindowAndOpensAgain)
     if (GetParam() == Closing::windowFirst)
     {
         closeWindow();
+        // A host may lay its closing window out once more.
+        ViewRect smaller { 0, 0, 600, 400 };
+        view->onSize (&smaller);
         // The plug-in runs on for several of its timers' periods before the host detaches it.
         EXPECT_TRUE (runPlugin (40));
     }
