@@ -495,11 +495,12 @@ TEST_P (EditorTeardown, MakesNoXErrorLeavesNoWindowAndOpensAgain)
     if (GetParam() == Closing::windowFirst)
     {
         closeWindow();
-        // A host may lay its closing window out once more.
+        // The plug-in runs on for several of its timers' periods before the host detaches it,
+        // and the host may lay its closing window out once more.
+        EXPECT_TRUE (runPlugin (40));
         ViewRect smaller { 0, 0, 600, 400 };
         view->onSize (&smaller);
-        // The plug-in runs on for several of its timers' periods before the host detaches it.
-        EXPECT_TRUE (runPlugin (40));
+        EXPECT_TRUE (runPlugin (10));
     }
 
     EXPECT_EQ (view->removed(), kResultTrue);
