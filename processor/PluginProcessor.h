@@ -24,10 +24,10 @@ class UpdateCheckHolder;
 class MessageThreadHold
 {
 protected:
-    void holdMessageThread() { hold.emplace(); }
+    void holdMessageThread() { messageThreadHeld.emplace(); }
 
 private:
-    std::optional<juce::MessageManagerLock> hold;
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
 };
 
 class QuorvaneEffectsAudioProcessor : private MessageThreadHold,

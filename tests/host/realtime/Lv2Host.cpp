@@ -132,8 +132,8 @@ public:
     bool hasHostBypass() const override { return enabledConnected; }
     void setHostBypass (bool bypassed) override { enabled = bypassed ? 0.0f : 1.0f; }
 
-    // An LV2 host hears what the plug-in changes by itself only through its editor, whose writes
-    // this host leaves aside (tests/host/Lv2PortTest.cpp checks that path): the value is what the
+    // An LV2 host hears what the plug-in changes by itself only through its editor, and not at all
+    // with it closed (tests/host/Lv2PortTest.cpp checks the editor's path): the value is what the
     // plug-in's saved state says runs.
     std::optional<float> reported (size_t index) override
     {
@@ -228,13 +228,27 @@ protected:
 
     void run() override { lilv_instance_run (instance, (uint32_t) blockSize); }
 
-    void afterRun() override { std::memset (in.data(), 0, in.size()); }
+    // What the UI wrote during the block reaches the ports before the next, as a host delivers
+    // it; the automation the host plays is written after it, so it wins where both touch a port.
+    void afterRun() override
+    {
+        std::memset (in.data(), 0, in.size());
+        for (size_t i = 0; i < uiWrites.size(); ++i)
+            if (uiWrites[i].pending.exchange (false))
+                controls[i] = uiWrites[i].value.load();
+    }
 
 private:
-    // The UI writes the plug-in's own changes (IN following POWER) to the host's ports. A DAW
-    // would move its controls to them; this host leaves its ports to the automation it plays, so
-    // every segment makes the same changes whether the editor is open or not.
-    static void uiWrite (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
+    // The UI writes the plug-in's own changes (IN following POWER) to the host's ports, which the
+    // plug-in must tell from the host's own changes however late they come back.
+    static void uiWrite (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* value)
+    {
+        auto& host = *static_cast<Lv2Host*> (self);
+        if (protocol != 0 || size != sizeof (float) || port >= host.uiWrites.size())
+            return;
+        host.uiWrites[port].value.store (*static_cast<const float*> (value));
+        host.uiWrites[port].pending.store (true);
+    }
 
     void beginSequence()
     {
@@ -264,6 +278,7 @@ private:
 
         const auto numPorts = lilv_plugin_get_num_ports (plugin);
         controls.assign (numPorts, 0.0f);
+        uiWrites = std::vector<UiWrite> (numPorts);
         std::vector<float> minimum (numPorts), maximum (numPorts);
         lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), controls.data());
         size_t audioIn = 0, audioOut = 0;
@@ -344,6 +359,13 @@ private:
     alignas (8) std::array<uint8_t, 16384> in {};
     alignas (8) std::array<uint8_t, 16384> out {};
     std::vector<float> controls;
+    /** The UI's last write to each port, until the audio thread delivers it. */
+    struct UiWrite
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<bool> pending { false };
+    };
+    std::vector<UiWrite> uiWrites;
     float enabled = 1.0f;
     bool enabledConnected = false;
 
