@@ -73,7 +73,11 @@ case "${1:-}" in
     run_tree "$here/build" quorvane_tests quorvane_host_tests --
     if [ -z "${1:-}" ]; then
       sanitize
-      run_tree "$here/build-sanitize" quorvane_tests -- -L unit -E "FuzzReplay.layout"
+      run_tree "$here/build-sanitize" quorvane_tests quorvane_host_tests -- -L unit -E "FuzzReplay.layout"
+      # Instances made, used and destroyed at any moment, and the editor's window closed under it,
+      # instrumented: whatever outlives what it touches shows here as a use after free.
+      (cd "$here/build-sanitize" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+         ctest --output-on-failure --timeout 900 -j "$jobs" -R "Teardown")
       windows
     fi
     ;;
