@@ -277,6 +277,43 @@ TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMor
     }
 }
 
+// After a restore the host hears, in the next blocks' output changes, only the values that differ
+// from what it holds: hosts writing automation in touch or latch modes record every value they hear.
+TEST (Vst3Restore, ReportsOnlyTheValuesTheHostDoesNotHold)
+{
+    std::string error;
+    const auto* override = std::getenv ("QUORVANE_RT_VST3");
+    auto host = loadVst3 (override != nullptr ? override : QUORVANE_TEST_VST3, error);
+    ASSERT_NE (host, nullptr) << error;
+    const auto& params = host->parameters();
+    const auto knob = (size_t) (std::find_if (params.begin(), params.end(), [] (auto& p) { return ! p.power && ! p.in && ! p.wrapper; })
+                                - params.begin());
+    ASSERT_LT (knob, params.size());
+
+    for (int b = 0; b < 4; ++b)
+        host->processBlock();
+    const auto saved = host->saveState();
+    ASSERT_FALSE (saved.empty());
+
+    // The host automates one knob away from the saved state and shows it, then restores.
+    host->setParameter (knob, params[knob].high);
+    host->hostHolds (knob, params[knob].high);
+    for (int b = 0; b < 4; ++b)
+        host->processBlock();
+    host->forgetReports();
+    ASSERT_TRUE (host->restoreState (saved));
+    for (int b = 0; b < 4; ++b)
+        host->processBlock();
+
+    EXPECT_TRUE (host->reported (knob).has_value()) << params[knob].name << " went back without the host hearing it";
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        if (i == knob || params[i].wrapper)
+            continue;
+        EXPECT_FALSE (host->reported (i).has_value()) << params[i].name << " was reported though the host held it";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltBundles, AudioThread,
                           testing::Values (Format { "LV2", QUORVANE_TEST_LV2, "QUORVANE_RT_LV2", loadLv2 },
                                            Format { "VST3", QUORVANE_TEST_VST3, "QUORVANE_RT_VST3", loadVst3 }),

@@ -69,6 +69,14 @@ public:
     virtual std::optional<float> reported (size_t index) = 0;
     virtual void forgetReports() = 0;
 
+    /** The plug-in's state as the host saves it in a session, and a restore of one as hosts do
+        (the component's, then the controller's); VST3 only: empty and false elsewhere. Main thread. */
+    virtual std::vector<char> saveState() { return {}; }
+    virtual bool restoreState (const std::vector<char>&) { return false; }
+    /** Tells the plug-in's controller a value the host now holds, as hosts do beside the audio
+        thread's change when they automate (VST3). Main thread. */
+    virtual void hostHolds (size_t, float) {}
+
 protected:
     /** A quiet, busy input (every sample different) for one channel of a block. */
     static void fillInput (float* channel, int index)

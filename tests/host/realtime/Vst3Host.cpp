@@ -9,6 +9,7 @@
 
 #include <pluginterfaces/gui/iplugview.h>
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -89,6 +90,56 @@ public:
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
     QUORVANE_RT_NO_REFCOUNT
+};
+
+/** A state in memory, as a host keeps one in its session. */
+class StateStream final : public IBStream
+{
+public:
+    StateStream() = default;
+    explicit StateStream (std::vector<char> data) : bytes (std::move (data)) {}
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = std::min ((size_t) std::max (numBytes, 0), bytes.size() - std::min (position, bytes.size()));
+        std::memcpy (buffer, bytes.data() + position, n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = (int32) n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        const auto n = (size_t) std::max (numBytes, 0);
+        if (bytes.size() < position + n)
+            bytes.resize (position + n);
+        std::memcpy (bytes.data() + position, buffer, n);
+        position += n;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = (int32) n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) bytes.size();
+        if (base + pos < 0)
+            return kResultFalse;
+        position = (size_t) (base + pos);
+        if (result != nullptr)
+            *result = (int64) position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = (int64) position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
+    QUORVANE_RT_NO_REFCOUNT
+
+    std::vector<char> bytes;
+    size_t position = 0;
 };
 
 /** What the controller tells the host from the plug-in's message thread. */
@@ -478,6 +529,24 @@ public:
         for (auto& seen : handler.seen)
             seen.store (false);
     }
+
+    std::vector<char> saveState() override
+    {
+        StateStream stream;
+        return component->getState (&stream) == kResultOk ? stream.bytes : std::vector<char> {};
+    }
+
+    bool restoreState (const std::vector<char>& state) override
+    {
+        // The controller has nothing to say about it (the framework's answers "not implemented").
+        StateStream forComponent (state), forController (state);
+        if (component->setState (&forComponent) != kResultOk)
+            return false;
+        controller->setComponentState (&forController);
+        return true;
+    }
+
+    void hostHolds (size_t index, float value) override { controller->setParamNormalized (handler.ids[index], value); }
 
 protected:
     void beforeRun() override
