@@ -42,6 +42,7 @@
 // them, the UI opened and perhaps closed, and the instance freed at once or up to 600 ms later.
 
 #include "Lv2State.h"
+#include "Lv2Ui.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -574,40 +575,19 @@ struct Host
         XMapWindow (display, window);
         XFlush (display);
 
-        auto* uis = lilv_plugin_get_uis (plugin);
-        const LilvUI* first = lilv_uis_size (uis) > 0 ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
-        if (first == nullptr)
-            return fail ("the plug-in declares no UI");
-        auto* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (first)), nullptr);
-        auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (first)), nullptr);
-        const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (first));
-        uiLibrary = dlopen (path, RTLD_NOW);
-        lilv_free (path);
-        lilv_uis_free (uis);
-        using Entry = const LV2UI_Descriptor* (*) (uint32_t);
-        auto* entry = uiLibrary != nullptr ? reinterpret_cast<Entry> (dlsym (uiLibrary, "lv2ui_descriptor")) : nullptr;
-        for (uint32_t i = 0; entry != nullptr && uiDescriptor == nullptr; ++i)
-        {
-            const auto* d = entry (i);
-            if (d == nullptr)
-                break;
-            if (uiUri == d->URI)
-                uiDescriptor = d;
-        }
+        auto found = quorvane::lv2::findUi (plugin, RTLD_NOW);
+        uiLibrary = found.library;
+        uiDescriptor = found.descriptor;
         if (uiDescriptor == nullptr)
-        {
-            lilv_free (bundle);
-            return fail ("no UI descriptor " + uiUri);
-        }
+            return fail (found.error);
 
         LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
         LV2_Feature parent { LV2_UI__parent, (void*) (uintptr_t) window };
         LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
         const LV2_Feature* uiFeatures[] { &mapF, &unmapF, &instanceAccess, &parent, &idleFeature, nullptr };
         LV2UI_Widget widget = nullptr;
-        ui = uiDescriptor->instantiate (uiDescriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle, uiWrite,
-                                        this, &widget, uiFeatures);
-        lilv_free (bundle);
+        ui = uiDescriptor->instantiate (uiDescriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), found.bundle.c_str(),
+                                        uiWrite, this, &widget, uiFeatures);
         if (ui == nullptr)
             return fail ("the UI did not open");
         uiWidget = (Window) (uintptr_t) widget;

@@ -5,6 +5,7 @@
 #include "HostWindow.h"
 #include "TestHost.h"
 #include "tests/host/lv2probe/Lv2State.h"
+#include "tests/host/lv2probe/Lv2Ui.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -151,43 +152,19 @@ public:
         if (! window.open (800, 400, error))
             return false;
 
-        auto* uis = lilv_plugin_get_uis (plugin);
-        const LilvUI* first = lilv_uis_size (uis) > 0 ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
-        if (first == nullptr)
-        {
-            lilv_uis_free (uis);
-            return fail (error, "the plug-in declares no UI");
-        }
-        auto* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (first)), nullptr);
-        auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (first)), nullptr);
-        const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (first));
-        lilv_uis_free (uis);
-        uiLibrary = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-        lilv_free (path);
-        using Entry = const LV2UI_Descriptor* (*) (uint32_t);
-        auto* entry = uiLibrary != nullptr ? reinterpret_cast<Entry> (dlsym (uiLibrary, "lv2ui_descriptor")) : nullptr;
-        for (uint32_t i = 0; entry != nullptr && uiDescriptor == nullptr; ++i)
-        {
-            const auto* d = entry (i);
-            if (d == nullptr)
-                break;
-            if (uiUri == d->URI)
-                uiDescriptor = d;
-        }
+        auto found = quorvane::lv2::findUi (plugin, RTLD_NOW | RTLD_LOCAL);
+        uiLibrary = found.library;
+        uiDescriptor = found.descriptor;
         if (uiDescriptor == nullptr)
-        {
-            lilv_free (bundle);
-            return fail (error, "no UI descriptor " + uiUri);
-        }
+            return fail (error, found.error);
 
         LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
         LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window.id()) };
         LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
         const LV2_Feature* uiFeatures[] { &mapF, &unmapF, &instanceAccess, &parent, &idleFeature, nullptr };
         LV2UI_Widget widget = nullptr;
-        ui = uiDescriptor->instantiate (uiDescriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
+        ui = uiDescriptor->instantiate (uiDescriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), found.bundle.c_str(),
                                         uiWrite, this, &widget, uiFeatures);
-        lilv_free (bundle);
         if (ui == nullptr)
             return fail (error, "the UI did not open");
         uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));

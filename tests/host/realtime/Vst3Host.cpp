@@ -7,6 +7,8 @@
 #include "HostWindow.h"
 #include "TestHost.h"
 
+#include "tests/host/Vst3HostObjects.h"
+
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <pluginterfaces/base/ibstream.h>
@@ -47,23 +49,8 @@ namespace quorvane::rt
 namespace
 {
 using namespace Steinberg;
-
-/** Host objects live as long as the host; they count no references. */
-#define QUORVANE_RT_NO_REFCOUNT                                                                                       \
-    uint32 PLUGIN_API addRef() override { return 1; }                                                                 \
-    uint32 PLUGIN_API release() override { return 1; }
-
-template <typename Interface>
-tresult answer (Interface* self, const TUID iid, void** obj)
-{
-    if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-    {
-        *obj = self;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
+using quorvane::test::vst3::answer;
+using quorvane::test::vst3::HostApplication;
 
 std::string narrow (const Vst::String128 text)
 {
@@ -72,25 +59,6 @@ std::string narrow (const Vst::String128 text)
         s += text[i] < 128 ? (char) text[i] : '?';
     return s;
 }
-
-class HostApplication final : public Vst::IHostApplication
-{
-public:
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char text[] = "Quorvane test host";
-        for (size_t i = 0; i < sizeof (text); ++i)
-            name[i] = (char16) text[i];
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_RT_NO_REFCOUNT
-};
 
 /** A state in memory, as a host keeps one in its session. */
 class StateStream final : public IBStream
@@ -136,7 +104,7 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_RT_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 
     std::vector<char> bytes;
     size_t position = 0;
@@ -157,7 +125,7 @@ public:
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_RT_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 
     /** Lock-free: the plug-in calls in from its own threads. */
     void record (Vst::ParamID id, double value)
@@ -198,7 +166,7 @@ public:
         return kResultTrue;
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_RT_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 
     Vst::ParamID id = 0;
     int32 numPoints = 0;
@@ -231,7 +199,7 @@ public:
         return &queues[(size_t) index];
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_RT_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 
     int32 count = 0;
     std::array<ValueQueue, 64> queues {};
@@ -298,7 +266,7 @@ public:
         }
         return kResultOk;
     }
-    QUORVANE_RT_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 
     /** Waits up to `timeoutMs` for a registered descriptor to be readable, calls the handlers of
         those that are, then the timers that are due. A handler may register and unregister. */
@@ -357,73 +325,18 @@ public:
             processor->setProcessing (false);
             component->setActive (false);
         }
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (auto* unknown : std::initializer_list<FUnknown*> { componentPoint, controllerPoint, processor })
-            if (unknown != nullptr)
-                unknown->release();
-        if (controller != nullptr)
-        {
-            controller->setComponentHandler (nullptr);
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-        if (factory != nullptr)
-            factory->release();
-        if (module != nullptr)
-            if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exit();
-        // The module stays loaded: the framework inside keeps threads of its own until the process ends.
+        if (processor != nullptr)
+            processor->release();
     }
 
     bool load (const std::string& bundle, std::string& error)
     {
-        auto folder = bundle;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        const auto name = folder.substr (folder.rfind ('/') + 1);
-        const auto binary = folder + "/Contents/x86_64-linux/" + name.substr (0, name.rfind (".vst3")) + ".so";
-        module = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return fail (error, std::string ("cannot load ") + binary + ": " + dlerror());
-
-        auto* entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
-        auto* getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (module) || (factory = getFactory()) == nullptr)
-            return fail (error, "no VST3 entry points in " + binary);
-
-        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
-        }
-        if (component == nullptr || component->initialize (&hostApplication) != kResultOk)
-            return fail (error, "no audio component");
+        if (! plugin.load (bundle, &hostApplication, &handler, error))
+            return false;
+        component = plugin.component;
+        controller = plugin.controller;
         if (component->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != kResultOk)
             return fail (error, "the component processes no audio");
-
-        TUID controllerId {};
-        if (component->getControllerClassId (controllerId) != kResultOk
-            || factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
-            || controller->initialize (&hostApplication) != kResultOk)
-            return fail (error, "no edit controller");
-
-        component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
-        controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
-        if (componentPoint == nullptr || controllerPoint == nullptr)
-            return fail (error, "component and controller cannot be connected");
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-        controller->setComponentHandler (&handler);
 
         if (! findParameters (error))
             return false;
@@ -589,15 +502,12 @@ private:
         return true;
     }
 
-    HostApplication hostApplication;
+    HostApplication hostApplication { "Quorvane test host" };
     ComponentHandler handler;
-    void* module = nullptr;
-    IPluginFactory* factory = nullptr;
-    Vst::IComponent* component = nullptr;
+    quorvane::test::vst3::ConnectedPlugin plugin;
+    Vst::IComponent* component = nullptr;       // the plug-in's, as loaded
+    Vst::IEditController* controller = nullptr; // the plug-in's, as loaded
     Vst::IAudioProcessor* processor = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
 
     HostWindow window;
     PlugFrame frame { window };

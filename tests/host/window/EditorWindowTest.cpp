@@ -11,6 +11,8 @@
 #include "tools/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+#include "tests/host/Vst3HostObjects.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -51,10 +53,8 @@ namespace Linux
 namespace
 {
 using namespace Steinberg;
-
-#define QUORVANE_NO_REFCOUNT                                                                                          \
-    uint32 PLUGIN_API addRef() override { return 1; }                                                                 \
-    uint32 PLUGIN_API release() override { return 1; }
+using quorvane::test::vst3::answer;
+using quorvane::test::vst3::HostApplication;
 
 //==============================================================================
 struct XErrorRecord
@@ -95,37 +95,6 @@ std::string describe (const std::vector<XErrorRecord>& list, Display* host)
 }
 
 //==============================================================================
-template <typename Interface>
-tresult answer (Interface* self, const TUID iid, void** obj)
-{
-    if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-    {
-        *obj = self;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-class HostApplication final : public Vst::IHostApplication
-{
-public:
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char text[] = "Quorvane window test";
-        for (size_t i = 0; i < sizeof (text); ++i)
-            name[i] = (char16) text[i];
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_NO_REFCOUNT
-};
-
 class ComponentHandler final : public Vst::IComponentHandler
 {
 public:
@@ -134,7 +103,7 @@ public:
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 };
 
 /** The host's run loop: what the plug-in registers runs only inside iterate(), on its caller's thread. */
@@ -162,7 +131,7 @@ public:
         return kResultTrue;
     }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 
     /** Waits up to `timeoutMs` for one of the plug-in's descriptors, then calls the handlers of
         those ready and of the timers due; returns how many it called. */
@@ -231,7 +200,7 @@ public:
             return runLoop.queryInterface (iid, obj);
         return answer (this, iid, obj);
     }
-    QUORVANE_NO_REFCOUNT
+    QUORVANE_VST3_HOST_OBJECT
 
     RunLoop& runLoop;
     Display* display;
@@ -245,66 +214,9 @@ class Plugin
 public:
     explicit Plugin (const std::string& bundle)
     {
-        const auto name = bundle.substr (bundle.rfind ('/') + 1);
-        const auto binary = bundle + "/Contents/x86_64-linux/" + name.substr (0, name.rfind (".vst3")) + ".so";
-        module = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return;
-        auto* entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
-        auto* getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (module) || (factory = getFactory()) == nullptr)
-            return;
-
-        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component));
-        }
-        TUID controllerId {};
-        if (component == nullptr || component->initialize (&application) != kResultOk
-            || component->getControllerClassId (controllerId) != kResultOk
-            || factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
-            || controller->initialize (&application) != kResultOk)
-            return;
-
-        component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
-        controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->connect (controllerPoint);
-            controllerPoint->connect (componentPoint);
-        }
-        controller->setComponentHandler (&handler);
-    }
-
-    ~Plugin()
-    {
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (auto* unknown : { static_cast<FUnknown*> (componentPoint), static_cast<FUnknown*> (controllerPoint) })
-            if (unknown != nullptr)
-                unknown->release();
-        if (controller != nullptr)
-        {
-            controller->setComponentHandler (nullptr);
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-        if (factory != nullptr)
-            factory->release();
-        if (module != nullptr)
-            if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exit();
-        // The module stays loaded: the framework inside keeps threads of its own until the process ends.
+        std::string error;
+        if (loaded.load (bundle, &application, &handler, error))
+            controller = loaded.controller;
     }
 
     bool isValid() const { return controller != nullptr; }
@@ -328,13 +240,9 @@ public:
     Vst::IEditController* controller = nullptr;
 
 private:
-    HostApplication application;
+    HostApplication application { "Quorvane window test" };
     ComponentHandler handler;
-    void* module = nullptr;
-    IPluginFactory* factory = nullptr;
-    Vst::IComponent* component = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
+    quorvane::test::vst3::ConnectedPlugin loaded;
 };
 
 /** The windows directly inside `parent`. */
