@@ -22,6 +22,7 @@
 // Exit 0 when every command ran, 1 otherwise (with the reason on stderr).
 
 #include "Lv2State.h"
+#include "tools/BrokenPipes.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -472,6 +473,7 @@ struct Host
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     if (argc < 2 || argc > 3)
     {
         std::fprintf (stderr, "usage: %s <bundle folder> [int32|int64|long] < script\n", argv[0]);

@@ -11,6 +11,7 @@
 #include "CallCounter.h"
 #include "TestHost.h"
 #include "tools/TemporaryHome.h"
+#include "tools/BrokenPipes.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundles, AudioThread,
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     testing::InitGoogleTest (&argc, argv);
     const quorvane::tools::TemporaryHome home;
     return home.isValid() ? RUN_ALL_TESTS() : 1;
