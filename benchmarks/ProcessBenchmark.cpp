@@ -8,6 +8,7 @@
 #include "dsp/InstructionSet.h"
 #include "state/Parameters.h"
 #include "processor/PluginProcessor.h"
+#include "tools/BrokenPipes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -238,6 +239,7 @@ void printSummary (const CollectingReporter& reporter, const std::vector<Instruc
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     // Three interleaved rounds unless the command line says otherwise (later flags win).
     std::vector<char*> args { argv[0] };
     std::string rounds = "--benchmark_repetitions=3", interleave = "--benchmark_enable_random_interleaving=true";

@@ -147,9 +147,34 @@ void QuorvaneEffectsAudioProcessor::expireRestoredPreset (juce::uint32 nowMs)
 
 void QuorvaneEffectsAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+namespace
+{
+/** The value a mirror pass gives the switch that did not move last when both read alike, read
+    from their values as on or off; both alike means IN on and POWER on, or both off. */
+float mirroredValue (bool bothOn) { return bothOn ? 0.0f : 1.0f; }
+
+/** Writes the IN/POWER pair of a state as the pending mirror pass will leave it (`source` as in
+    `mirrorSource`): a host may save right after it automated either switch, before the message
+    thread has run, and the state must restore to what runs once the pass is done. */
+void settleMirroredPair (juce::XmlElement& xml, int source)
+{
+    auto* on = xml.getChildByAttribute ("id", ids::tremoloOn);
+    auto* bypass = xml.getChildByAttribute ("id", ids::masterBypass);
+    if (source == 0 || on == nullptr || bypass == nullptr)
+        return;
+
+    const auto isOn = on->getDoubleAttribute ("value") >= 0.5;
+    if (isOn != (bypass->getDoubleAttribute ("value") >= 0.5))
+        return;
+    (source == 2 ? on : bypass)->setAttribute ("value", (double) mirroredValue (isOn));
+}
+} // namespace
+
 void QuorvaneEffectsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto xml = quorvane::state::toXml (parameters, stateVersion);
+    // Read after the values: a change is recorded only once its value is in place.
+    settleMirroredPair (*xml, mirrorSource.load());
     presetManager.writeState (*xml);
     copyXmlToBinary (*xml, destData);
 }
@@ -235,7 +260,9 @@ void QuorvaneEffectsAudioProcessor::parameterChanged (const juce::String& parame
 
 void QuorvaneEffectsAudioProcessor::mirrorInAndPower()
 {
-    const auto source = mirrorSource.exchange (0);
+    // The change stays recorded until the pair differs, so a state saved on another thread while
+    // this pass runs still records the pair as the pass leaves it.
+    auto source = mirrorSource.load();
     if (source == 0)
         return;
 
@@ -244,15 +271,18 @@ void QuorvaneEffectsAudioProcessor::mirrorInAndPower()
     if (on == nullptr || bypass == nullptr)
         return;
 
-    if ((on->getValue() >= 0.5f) != (bypass->getValue() >= 0.5f))
+    const auto isOn = on->getValue() >= 0.5f;
+    if (isOn != (bypass->getValue() >= 0.5f))
+    {
+        // Unless another change came in meanwhile, which the next pass takes.
+        mirrorSource.compare_exchange_strong (source, 0);
         return;
+    }
 
+    // Writing it reports it as the last to change; the next pass finds the pair settled.
     auto* target = source == 2 ? on : bypass;
-    const auto* other = target == on ? bypass : on;
-    const auto newValue = other->getValue() < 0.5f ? 1.0f : 0.0f;
-
     target->beginChangeGesture();
-    target->setValueNotifyingHost (newValue);
+    target->setValueNotifyingHost (mirroredValue (isOn));
     target->endChangeGesture();
 }
 

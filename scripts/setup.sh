@@ -12,6 +12,8 @@ packages=(
   libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev liblilv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps netpbm
+  # the load beside the repeated timing-sensitive tests (scripts/test.sh --loaded)
+  stress-ng
   # real hosts for the host-level tests, and what the plug-in validators need to run
   ardour audacity libflac12 libvorbis0a libvorbisenc2 libvorbisfile3 libogg0
   # the Windows build: MinGW-w64 compilers, zlib for them, nasm for libjpeg-turbo's SIMD code,

@@ -7,8 +7,14 @@
 #   scripts/test.sh --windows    the Windows tree only (with what it needs of the Release tree)
 #   scripts/test.sh --sanitize   every test that can run instrumented, in the sanitizer tree
 #   scripts/test.sh --tsan       the threading and real-time tests in a thread-sanitizer tree
+#   scripts/test.sh --loaded     not in CI: the timing-sensitive and host tests in the Release tree,
+#                                each repeated until it fails (20 runs at most), beside two other
+#                                CPU-bound jobs (stress-ng --cpu 2)
+# In CI (CI set, as .ci/run does) a missing validator, host or Wine fails the run; elsewhere the
+# tests that need it are skipped, and the run says so first.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$here/scripts/unavailable.sh"
 bash "$here/scripts/setup.sh"
 # The product's code is laid out by .clang-format before anything is built.
 "$here/scripts/format.sh" --check
@@ -21,6 +27,12 @@ sanitizer_args() {
   for kind in EXE SHARED MODULE; do args+=("-DCMAKE_${kind}_LINKER_FLAGS=$1"); done
 }
 
+# run_tests <dir> <ctest arguments>: runs a built tree's tests on a display of their own.
+run_tests() {
+  local dir="$1"; shift
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "$@")
+}
+
 # run_tree <dir> <targets> -- <ctest arguments>: configures, builds and runs one tree's tests.
 run_tree() {
   local dir="$1"; shift
@@ -28,7 +40,7 @@ run_tree() {
   while [ "$1" != -- ]; do targets+=("$1"); shift; done
   shift
   configure_and_build "$dir" "${args[@]}" -- "${targets[@]}"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "$@")
+  run_tests "$dir" "$@"
 }
 
 # The address/undefined-behaviour tree: our own code instrumented, the framework built exactly as
@@ -59,17 +71,37 @@ windows() {
 }
 
 validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
+# report_skips native|windows...: what the run's trees need that this machine lacks. A developer's
+# run goes on without those tests; a CI run stops here, as it would pass with no host coverage.
 report_skips() {
-  [ -x "$validators/pluginval" ] || echo "test: no validators at $validators: the Validators.* tests are skipped"
-  [ -x "$validators/windows/pluginval.exe" ] || echo "test: no Windows validators at $validators/windows: the Windows.Validators.* tests are skipped"
-  command -v ardour7-lua >/dev/null 2>&1 || echo "test: Ardour is not installed: the Ardour tests are skipped"
-  command -v audacity >/dev/null 2>&1 || echo "test: Audacity is not installed: the Audacity test is skipped"
+  local missing=() part
+  for part in "$@"; do
+    if [ "$part" = native ]; then
+      [ -x "$validators/pluginval" ] && [ -x "$validators/validator" ] || missing+=("no validators at $validators: the Validators.* tests")
+      command -v ardour7-lua >/dev/null 2>&1 || missing+=("Ardour is not installed: the Ardour tests")
+      command -v audacity >/dev/null 2>&1 || missing+=("Audacity is not installed: the Audacity test")
+    else
+      [ -x "$validators/windows/pluginval.exe" ] && [ -x "$validators/windows/validator.exe" ] \
+        || missing+=("no Windows validators at $validators/windows: the Windows.Validators.* tests")
+      [ -x /usr/lib/wine/wine64 ] || missing+=("Wine is not installed: every Windows.* test")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if in_ci; then
+    printf 'test: %s cannot run, and a CI run needs them\n' "${missing[@]}" >&2
+    exit 1
+  fi
+  printf 'test: %s are skipped\n' "${missing[@]}"
 }
+
+# The tests that wait on threads, timers or the message loop; with the host tests, what the
+# loaded run repeats.
+timing_sensitive="ThreadSafety|Realtime|Processor\\.|Editor|Keyboard|Switches|UpdateCheck|UpdateNotice|PresetBar|HelpText|PresetPower"
 
 case "${1:-}" in
   ""|--release)
     args=(-DCMAKE_BUILD_TYPE=Release)
-    report_skips
+    if [ -z "${1:-}" ]; then report_skips native windows; else report_skips native; fi
     run_tree "$here/build" quorvane_tests quorvane_host_tests --
     if [ -z "${1:-}" ]; then
       sanitize
@@ -82,7 +114,7 @@ case "${1:-}" in
     fi
     ;;
   --windows)
-    report_skips
+    report_skips windows
     windows
     ;;
   --sanitize)
@@ -96,8 +128,18 @@ case "${1:-}" in
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp"
     run_tree "$here/build-tsan" quorvane_tests quorvane_host_tests -- -R "ThreadSafety|Realtime|HostContract|UpdateCheck|Editor"
     ;;
+  --loaded)
+    args=(-DCMAKE_BUILD_TYPE=Release)
+    report_skips native
+    configure_and_build "$here/build" "${args[@]}" -- quorvane_tests quorvane_host_tests
+    stress-ng --cpu 2 --quiet &
+    load=$!
+    trap 'kill "$load" 2>/dev/null || true' EXIT
+    run_tests "$here/build" -L host --repeat until-fail:20
+    run_tests "$here/build" -R "$timing_sensitive" --repeat until-fail:20
+    ;;
   *)
-    echo "usage: scripts/test.sh [--release|--sanitize|--tsan|--windows]" >&2
+    echo "usage: scripts/test.sh [--release|--sanitize|--tsan|--windows|--loaded]" >&2
     exit 2
     ;;
 esac

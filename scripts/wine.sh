@@ -11,13 +11,12 @@
 #   QUORVANE_WINE_TIMEOUT  seconds before the program is stopped (default 600)
 #   QUORVANE_WINE_PROFILE  a folder that keeps the user profile from one run to the next, for
 #                          checks that span programs (made fresh when empty)
-# Exit status: the program's; 124 on time-out; 77 (skipped) when Wine is not installed.
+# Exit status: the program's; 124 on time-out; 77 (skipped) when Wine is not installed, which
+# fails a CI run.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/unavailable.sh"
 wine=/usr/lib/wine/wine64
-if [ ! -x "$wine" ]; then
-  echo "SKIPPED: Wine ($wine) is not installed; scripts/setup.sh installs it"
-  exit 77
-fi
+[ -x "$wine" ] || unavailable "Wine ($wine) is not installed; scripts/setup.sh installs it"
 root="${QUORVANE_WINE_ROOT:-${TMPDIR:-/tmp}/quorvane-wine-$(id -u)}"
 mkdir -p "$root"
 

@@ -2,6 +2,7 @@
 // so no test ever touches real presets, settings or caches.
 
 #include "tools/TemporaryHome.h"
+#include "tools/BrokenPipes.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ void internWindowManagerAtoms(); // tools/BareDisplay.cpp
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     testing::InitGoogleTest (&argc, argv);
 
     const quorvane::tools::TemporaryHome home;

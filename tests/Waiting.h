@@ -5,7 +5,9 @@
 
 #include "tools/MessageLoop.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace quorvane::test
@@ -41,5 +43,17 @@ template <typename Condition>
 bool pumpUntil (Condition&& condition, int timeoutMs = defaultWaitMs)
 {
     return pollUntil (condition, timeoutMs, [] { quorvane::hosting::runMessageLoopFor (1); });
+}
+
+/** Delivers every message posted before the call (asynchronous updates, calls and deletions),
+    as the queue delivers in order; for checks that something pending has, or has not, happened.
+    Timers and the window system's events are not messages: wait on what they change instead.
+    Message thread only; false if the queue stalls past the bound. */
+inline bool pumpPosted (int timeoutMs = defaultWaitMs)
+{
+    const auto delivered = std::make_shared<std::atomic<bool>> (false);
+    if (! juce::MessageManager::callAsync ([delivered] { delivered->store (true); }))
+        return false;
+    return pumpUntil ([&] { return delivered->load(); }, timeoutMs);
 }
 } // namespace quorvane::test

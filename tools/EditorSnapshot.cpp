@@ -17,6 +17,7 @@
 #include "processor/PluginProcessor.h"
 #include "tools/MessageLoop.h"
 #include "tools/ScratchHome.h"
+#include "tools/BrokenPipes.h"
 
 #include <cstdio>
 
@@ -51,6 +52,7 @@ juce::Image snapshotWithWindows (juce::Component& editor)
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     const auto sync = argc > 1 && juce::String (argv[1]) == "--sync";
     if (sync)
     {

@@ -10,12 +10,14 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tools/ScratchHome.h"
+#include "tools/BrokenPipes.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     const auto sync = argc > 1 && juce::String (argv[1]) == "--sync";
     if (sync)
     {

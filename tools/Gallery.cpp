@@ -7,6 +7,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "tools/Render.h"
+#include "tools/BrokenPipes.h"
 
 #include <iostream>
 
@@ -95,6 +96,7 @@ juce::String slug (int index, const juce::String& name)
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     juce::ScopedJuceInitialiser_GUI juceInit;
     namespace render = quorvane::render;
 

@@ -2,6 +2,7 @@
 // Usage: quorvane_host_check <bundle.vst3 | bundle.lv2>...
 
 #include "tools/HostedPlugin.h"
+#include "tools/BrokenPipes.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ void report (const juce::File& bundle)
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     juce::ScopedJuceInitialiser_GUI juce;
 
     if (argc < 2)

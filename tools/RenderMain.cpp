@@ -2,12 +2,14 @@
 // command line; the work is in Render.cpp so the tests drive it in-process.
 
 #include "tools/Render.h"
+#include "tools/BrokenPipes.h"
 
 #include <iostream>
 #include <unistd.h>
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     juce::ScopedJuceInitialiser_GUI juceInit;
     namespace render = quorvane::render;
 

@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        pumpMessages (20);
+        EXPECT_TRUE (pumpPosted()) << "waited for the cancelled dialogs to go";
         EditorTest::TearDown();
     }
 
@@ -84,7 +84,7 @@ protected:
     void press (const juce::KeyPress& key)
     {
         editor->getPeer()->handleKeyPress (key);
-        pumpMessages (5);
+        ASSERT_TRUE (pumpPosted()) << "waited for what the key set off";
     }
 
     /** Tabs round until a control with this title holds the focus. */
@@ -390,12 +390,12 @@ TEST_F (KeyboardTest, ClosingTheWindowWithADialogOpenLeavesNothingModal)
 {
     openOnScreen();
     editor->getPresetBar().saveAs();
-    pumpMessages (5);
+    ASSERT_TRUE (pumpPosted()) << "waited for the dialog to open";
     juce::Component::SafePointer<juce::Component> dialog (openDialog());
     ASSERT_NE (dialog, nullptr);
 
     editor.reset();
-    pumpMessages (20);
+    EXPECT_TRUE (pumpPosted()) << "waited for what closing the window set off";
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (dialog, nullptr) << "the dialog went with the editor";
     EXPECT_FALSE (root.folder ("Quorvane Harmonic Tremolo").exists()) << "nothing was saved";
@@ -425,7 +425,7 @@ TEST_F (KeyboardTest, SaveDialogTakesTypingAtOnceReturnSavesEscapeCancels)
 
     // "Save as..." offers the current name selected, so typing replaces it; Escape keeps nothing.
     editor->getPresetBar().saveAs();
-    pumpMessages (5); // the field's own asynchronous copy of its first text lands before any key
+    ASSERT_TRUE (pumpPosted()) << "waited for the field's own asynchronous copy of its first text, which lands before any key";
     dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
     field = dialog->getTextEditor ("name");

@@ -238,7 +238,7 @@ TEST_F (EditorTest, OpenCloseManyTimesWithSeveralInstances)
         EXPECT_TRUE (pumpUntil ([&] { return plain (processor, "tremoloOn") == 1.0f - bypass; })) << i;
         EXPECT_EQ (plain (processor, "masterBypass"), bypass) << i;
     }
-    pumpMessages (20);
+    EXPECT_TRUE (pumpPosted()) << "waited for what closing the editors set off";
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
     EXPECT_EQ (second.getActiveEditor(), nullptr);
     EXPECT_EQ (plain (second, "masterBypass"), 0.0f) << "the other instance was never touched";

@@ -1,6 +1,8 @@
 // Replays a fuzz target's kept inputs (seeds and every crash found so far) without the fuzzer, so
 // the normal test suite re-checks them on every run. Arguments: files or folders of inputs.
 
+#include "tools/BrokenPipes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t*, size_t);
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     LLVMFuzzerInitialize (&argc, &argv);
 
     std::vector<std::filesystem::path> inputs;

@@ -1,6 +1,7 @@
 // What hosts and validators do to a plug-in, through the built VST3 and LV2 binaries.
 
 #include "Waiting.h"
+#include "host/HostTestSupport.h"
 #include "tools/HostedPlugin.h"
 #include "tools/MessageLoop.h"
 
@@ -14,13 +15,7 @@
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    const char* bundle;
-};
-
-void PrintTo (const Format& f, std::ostream* os) { *os << f.name; }
+using quorvane::test::Format;
 
 bool isDenormal (float x) { return x != 0.0f && std::abs (x) < std::numeric_limits<float>::min(); }
 
@@ -34,6 +29,8 @@ protected:
         EXPECT_NE (plugin, nullptr) << error;
         return plugin;
     }
+
+    bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
 
     /** Processes noise with a non-finite sample now and then; returns false on a bad output sample. */
     static ::testing::AssertionResult processNoise (juce::AudioPluginInstance& p, int blockSize, int total,
@@ -146,28 +143,37 @@ TEST_P (HostContract, RandomStateRestoresIntoAFreshInstanceByteForByte)
         auto a = load();
         auto b = load();
         ASSERT_TRUE (a != nullptr && b != nullptr);
-        a->prepareToPlay (48000.0, 128);
-        b->prepareToPlay (48000.0, 128);
+        a->prepareToPlay (48000.0, 256);
+        b->prepareToPlay (48000.0, 256);
 
-        // IN and POWER settle on the message thread; LV2 delivers parameter changes inside run().
+        // LV2 hands the values to the plug-in inside run(). No message loop runs before the
+        // save, so it falls before the IN/POWER mirror has had its pass (unless the plug-in's own
+        // message thread got there first): the state must hold the pair as that pass leaves it.
         randomise (*a, rng);
-        for (int settle = 0; settle < 3; ++settle)
-        {
-            EXPECT_TRUE (processNoise (*a, 128, 256, rng));
-            quorvane::hosting::runMessageLoopFor (10);
-        }
+        EXPECT_TRUE (processNoise (*a, 128, 384, rng));
         juce::MemoryBlock saved;
         a->getStateInformation (saved);
 
         b->setStateInformation (saved.getData(), (int) saved.getSize());
-        for (int settle = 0; settle < 3; ++settle)
-        {
-            EXPECT_TRUE (processNoise (*b, 128, 256, rng));
-            quorvane::hosting::runMessageLoopFor (10);
-        }
+        EXPECT_TRUE (processNoise (*b, 128, 384, rng));
         juce::MemoryBlock again;
         b->getStateInformation (again);
         EXPECT_EQ (saved, again) << "round " << round;
+
+        // Once the pass has run (a VST3 host hears it; an LV2 host only through the editor), the
+        // running instance saves what it saved before.
+        if (isVst3())
+        {
+            auto* in = quorvane::test::parameterNamed (*a, "Tremolo");
+            auto* power = quorvane::test::parameterNamed (*a, "Bypass");
+            ASSERT_TRUE (in != nullptr && power != nullptr);
+            EXPECT_TRUE (quorvane::test::runBlocksUntil (*a, [&]
+            { return (in->getValue() >= 0.5f) != (power->getValue() >= 0.5f); }))
+                << "round " << round << ": waited for the host to hear IN and POWER mirrored";
+            juce::MemoryBlock settled;
+            a->getStateInformation (settled);
+            EXPECT_EQ (saved, settled) << "round " << round;
+        }
 
         // The host's parameter objects keep the values it last sent (a bool set to 0.29 stays
         // 0.29 there), so the plug-in's own state, back byte for byte, is what is compared.

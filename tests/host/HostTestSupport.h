@@ -2,6 +2,7 @@
 
 // Shared by the tests that load the built VST3 and LV2 binaries through the framework's hosting.
 
+#include "Waiting.h"
 #include "tools/HostedPlugin.h"
 #include "tools/MessageLoop.h"
 
@@ -49,6 +50,38 @@ inline void runBlocks (juce::AudioPluginInstance& p, int blocks)
         p.processBlock (buffer, midi);
         quorvane::hosting::runMessageLoopFor (5);
     }
+}
+
+/** Runs blocks of 256 samples (the plug-in must be prepared for them), with the message loop in
+    between, until `condition` holds; false once the generous bound has passed without it. */
+template <typename Condition>
+bool runBlocksUntil (juce::AudioPluginInstance& p, Condition&& condition, int timeoutMs = defaultWaitMs)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    return pollUntil (condition, timeoutMs, [&]
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        quorvane::hosting::runMessageLoopFor (1);
+    });
+}
+
+/** Our parameter with this name, as the host lists it. The LV2 host adds its own "Bypass" for
+    the enabled port, so the identifier decides where it is known. */
+inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    juce::AudioProcessorParameter* match = nullptr;
+    for (auto* param : p.getParameters())
+    {
+        if (param->getName (100) != name)
+            continue;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            if (hosted->getParameterID().containsIgnoreCase ("masterBypass") || name != "Bypass")
+                return param;
+        match = param;
+    }
+    return match;
 }
 
 /** The plug-in's own state element inside bytes that a host's format wraps around it: our

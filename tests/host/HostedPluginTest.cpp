@@ -38,6 +38,21 @@ protected:
     }
 
     static void runBlocks (juce::AudioPluginInstance& p, int blocks) { quorvane::test::runBlocks (p, blocks); }
+
+    /** The plug-in's own value for an identifier, from its state; NaN when it has none. */
+    double running (juce::AudioPluginInstance& p, const char* id) const
+    {
+        const auto xml = pluginStateXml (p, isVst3());
+        auto* child = xml != nullptr ? xml->getChildByAttribute ("id", id) : nullptr;
+        return child != nullptr ? child->getDoubleAttribute ("value") : std::nan ("");
+    }
+
+    /** The name of the plug-in's current preset, from its state. */
+    juce::String presetIn (juce::AudioPluginInstance& p) const
+    {
+        const auto xml = pluginStateXml (p, isVst3());
+        return xml != nullptr ? xml->getStringAttribute ("preset") : juce::String();
+    }
 };
 
 const char* const expectedNames[] = { "Tremolo",         "Tremolo Speed", "Tremolo Note",      "Tremolo Sync",
@@ -112,13 +127,18 @@ TEST_P (HostedPlugin, StateRoundTripsBetweenInstances)
     a->prepareToPlay (48000.0, 256);
     byName (*a, "Tremolo Depth")->setValueNotifyingHost (0.25f);
     byName (*a, "Tremolo Note")->setValueNotifyingHost (5.0f / 8.0f);
-    runBlocks (*a, 2);
+    ASSERT_TRUE (quorvane::test::runBlocksUntil (*a, [&] { return running (*a, "tremoloDepth") == 25.0 && running (*a, "tremoloNote") == 5.0; }))
+        << "waited for the plug-in to take the host's values";
     juce::MemoryBlock state;
     a->getStateInformation (state);
 
     b->prepareToPlay (48000.0, 256);
     b->setStateInformation (state.getData(), (int) state.getSize());
-    runBlocks (*b, 2);
+    EXPECT_TRUE (quorvane::test::runBlocksUntil (*b, [&]
+    {
+        return std::abs (byName (*b, "Tremolo Depth")->getValue() - 0.25f) < 1e-6f
+               && std::abs (byName (*b, "Tremolo Note")->getValue() - 5.0f / 8.0f) < 1e-6f;
+    })) << "waited for the host to hear the restored values";
     EXPECT_NEAR (byName (*b, "Tremolo Depth")->getValue(), 0.25f, 1e-6f);
     EXPECT_NEAR (byName (*b, "Tremolo Note")->getValue(), 5.0f / 8.0f, 1e-6f);
 
@@ -138,21 +158,20 @@ TEST_P (HostedPlugin, InAndPowerStayWhereTheyAreSet)
     ASSERT_TRUE (in != nullptr && power != nullptr);
     const auto editor = quorvane::test::editorWhereTheHostNeedsIt (*plugin, isVst3());
 
-    // The mirror runs on the plug-in's message thread; give a busy machine up to ten seconds.
-    const auto settle = [&] (auto done)
+    // The mirror runs on the plug-in's message thread.
+    const auto settle = [&] (auto done, const char* what)
     {
-        for (int i = 0; i < 1000 && ! done(); ++i)
-            runBlocks (*plugin, 2);
+        EXPECT_TRUE (quorvane::test::runBlocksUntil (*plugin, done)) << "waited for the host to hear " << what;
         runBlocks (*plugin, 8); // and nothing snaps back afterwards
     };
 
     power->setValueNotifyingHost (1.0f);
-    settle ([&] { return in->getValue() < 0.5f; });
+    settle ([&] { return in->getValue() < 0.5f; }, "IN go off");
     EXPECT_GE (power->getValue(), 0.5f);
     EXPECT_LT (in->getValue(), 0.5f);
 
     in->setValueNotifyingHost (1.0f);
-    settle ([&] { return power->getValue() < 0.5f; });
+    settle ([&] { return power->getValue() < 0.5f; }, "POWER go on");
     EXPECT_GE (in->getValue(), 0.5f);
     EXPECT_LT (power->getValue(), 0.5f);
     plugin->releaseResources();
@@ -181,7 +200,8 @@ TEST_P (HostedPlugin, FactoryPresetsAreTheProgramList)
     const auto select = [&] (const juce::String& name)
     {
         plugin->setCurrentProgram (listed.indexOf (name));
-        runBlocks (*plugin, 4);
+        EXPECT_TRUE (quorvane::test::runBlocksUntil (*plugin, [&] { return presetIn (*plugin) == name; }))
+            << "waited for the plug-in's state to name " << name;
         return pluginStateXml (*plugin, isVst3());
     };
     const auto value = [] (const juce::XmlElement& xml, const char* id)
@@ -216,17 +236,23 @@ TEST_P (HostedPlugin, StateCarriesThePresetNameAndModifiedMark)
         for (int i = 0; i < a->getNumPrograms(); ++i)
             if (a->getProgramName (i) == "Stereo Swirl")
                 a->setCurrentProgram (i);
-        runBlocks (*a, 4);
+        ASSERT_TRUE (quorvane::test::runBlocksUntil (*a, [&] { return presetIn (*a) == "Stereo Swirl"; }))
+            << "waited for the plug-in's state to name the program";
         if (edit)
         {
-            byName (*a, "Tremolo Drive")->setValueNotifyingHost (0.5f);
+            // Through the framework's LV2 host, an edit made before the program's port values have
+            // gone through in a block is lost to the plug-in, so the program gets its blocks first.
             runBlocks (*a, 4);
+            byName (*a, "Tremolo Drive")->setValueNotifyingHost (0.5f);
+            ASSERT_TRUE (quorvane::test::runBlocksUntil (*a, [&] { return running (*a, "tremoloDrive") == 50.0; }))
+                << "waited for the plug-in to take the edit; its drive is " << running (*a, "tremoloDrive");
         }
 
         juce::MemoryBlock state;
         a->getStateInformation (state);
         b->setStateInformation (state.getData(), (int) state.getSize());
-        runBlocks (*b, 4);
+        EXPECT_TRUE (quorvane::test::runBlocksUntil (*b, [&] { return presetIn (*b) == "Stereo Swirl"; }))
+            << "waited for the restored state to name the program";
 
         const auto xml = pluginStateXml (*b, isVst3());
         ASSERT_NE (xml, nullptr);
@@ -250,8 +276,8 @@ TEST_P (HostedPlugin, HostReadsTheValuesAfterProgramsAndStateRestores)
     const auto hostReads = [&] (const char* name) { return byName (*plugin, name)->getCurrentValueAsText(); };
     const auto settle = [&] (auto done)
     {
-        for (int i = 0; i < 1000 && ! done(); ++i)
-            runBlocks (*plugin, 2);
+        EXPECT_TRUE (quorvane::test::runBlocksUntil (*plugin, done))
+            << "waited for the host to read the new values; Tremolo Depth reads " << hostReads ("Tremolo Depth");
     };
 
     for (int i = 0; i < plugin->getNumPrograms(); ++i)

@@ -4,9 +4,10 @@
 #   validate.sh steinberg <bundle>                Steinberg's VST3 validator, extensive tests
 #   validate.sh --windows ...                     the validators' Windows builds on a Windows bundle,
 #                                                 under Wine (scripts/wine.sh), on the caller's display
-# Exit 0 passed, 1 failed, 77 skipped (the validator is not on this machine).
+# Exit 0 passed, 1 failed, 77 skipped (the validator is not on this machine; a CI run fails then).
 set -uo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$here/scripts/unavailable.sh"
 validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
 run=() display=(xvfb-run -a -s "-screen 0 1920x1080x24") suffix=""
 if [ "$1" = --windows ]; then
@@ -18,10 +19,7 @@ kind="$1" bundle="$2"
 [ -n "$suffix" ] && bundle="Z:$bundle"
 
 tool="$validators/$([ "$kind" = steinberg ] && echo validator || echo pluginval)$suffix"
-if [ ! -x "$tool" ]; then
-  echo "SKIPPED: $tool not found (the validators are not part of the project; see README)"
-  exit 77
-fi
+[ -x "$tool" ] || unavailable "$tool not found (the validators are not part of the project; see README)"
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT

@@ -194,7 +194,7 @@ TEST_F (HelpTextTest, ClosingByClickAndEscape)
     EXPECT_FALSE (panel->keyPressed (juce::KeyPress ('a')));
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (escape)));
     EXPECT_FALSE (panel->isVisible());
-    test::pumpMessages();
+    EXPECT_TRUE (test::pumpPosted()) << "waited for the closed panel's removal";
 }
 
 TEST_F (HelpTextTest, ReopeningMakesAFreshPanel)
@@ -213,7 +213,7 @@ TEST_F (HelpTextTest, ReopeningMakesAFreshPanel)
     EXPECT_EQ (second->text.tips.size(), 8u);
     EXPECT_EQ (second->text.blocks.size(), 1u + 8u + 1u + 7u + 1u + 2u);
 
-    test::pumpMessages();
+    ASSERT_TRUE (test::pumpPosted()) << "waited for the old panel's pending removal";
     EXPECT_EQ (second->getParentComponent(), &host) << "the old panel's pending removal leaves the new one alone";
     EXPECT_EQ (host.getNumChildComponents(), 2);
 }
@@ -251,7 +251,7 @@ TEST_F (HelpTextTest, PaintsShadePanelAndText)
         png.writeImageToStream (host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f), overlay);
 
         panel->close();
-        test::pumpMessages();
+        EXPECT_TRUE (test::pumpPosted()) << "waited for the closed panel's removal";
         juce::FileOutputStream strip (juce::File (dir).getChildFile ("preset-bar.png"));
         strip.setPosition (0);
         strip.truncate();

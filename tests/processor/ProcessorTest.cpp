@@ -189,6 +189,69 @@ TEST (Processor, RestoreSettingBothAlikeLetsTheLastReportedDecide)
     }
 }
 
+// A host that saves right after automating IN or POWER saves before the message thread has
+// mirrored the change; no message loop runs here, so every save below falls inside that window.
+TEST (Processor, StateSavedBeforeTheMirrorPassRestoresThePairItSettlesTo)
+{
+    struct Case
+    {
+        const char* what;
+        bool startBypassed;
+        const char* moved;
+        float to;
+        float expectedOn, expectedBypass;
+    };
+    const Case cases[] = {
+        { "POWER off", false, "masterBypass", 1.0f, 0.0f, 1.0f },
+        { "IN off", false, "tremoloOn", 0.0f, 0.0f, 1.0f },
+        { "POWER on", true, "masterBypass", 0.0f, 1.0f, 0.0f },
+        { "IN on", true, "tremoloOn", 1.0f, 1.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        QuorvaneEffectsAudioProcessor running;
+        if (c.startBypassed)
+        {
+            setPlain (running, "masterBypass", 1.0f);
+            running.mirrorInAndPower();
+        }
+        setPlain (running, c.moved, c.to);
+        juce::MemoryBlock saved;
+        running.getStateInformation (saved);
+
+        QuorvaneEffectsAudioProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (plain (restored, "tremoloOn"), c.expectedOn) << c.what;
+        EXPECT_FLOAT_EQ (plain (restored, "masterBypass"), c.expectedBypass) << c.what;
+
+        // The running instance settles to the same pair, and then saves the same bytes.
+        running.mirrorInAndPower();
+        EXPECT_FLOAT_EQ (plain (running, "tremoloOn"), c.expectedOn) << c.what;
+        EXPECT_FLOAT_EQ (plain (running, "masterBypass"), c.expectedBypass) << c.what;
+        juce::MemoryBlock settled;
+        running.getStateInformation (settled);
+        EXPECT_EQ (saved, settled) << c.what;
+    }
+
+    // A stored pair that reads alike (written before the pair was settled on saving) is saved
+    // again, before its own mirror pass, as that pass will leave it.
+    QuorvaneEffectsAudioProcessor source;
+    auto xml = source.parameters.copyState().createXml();
+    xml->getChildByAttribute ("id", "masterBypass")->setAttribute ("value", "1");
+    xml->setAttribute ("stateVersion", 13);
+    juce::MemoryBlock alike;
+    juce::AudioProcessor::copyXmlToBinary (*xml, alike);
+    QuorvaneEffectsAudioProcessor processor;
+    processor.setStateInformation (alike.getData(), (int) alike.getSize());
+    juce::MemoryBlock early;
+    processor.getStateInformation (early);
+    processor.mirrorInAndPower();
+    juce::MemoryBlock late;
+    processor.getStateInformation (late);
+    EXPECT_EQ (early, late);
+    EXPECT_FLOAT_EQ (plain (processor, "tremoloOn"), 0.0f);
+}
+
 TEST (Processor, DamagedStateBlocksChangeNothing)
 {
     QuorvaneEffectsAudioProcessor reference;

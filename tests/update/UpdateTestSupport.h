@@ -14,9 +14,12 @@ constexpr long long fixedNowMs = 1700000000000LL;
 /** A temporary folder for cache files, removed afterwards. */
 struct TempFolder
 {
+    // A name no other test process can pick at the same moment: a free name looked up first
+    // (getNonexistentChildFile) was taken by two processes at once under load, each then reading
+    // the other's cache and deleting the other's folder.
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quorvane-update-test", ""))
+                      .getChildFile ("quorvane-update-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -8,6 +8,7 @@
 #include "tools/artwork/Geometry.h"
 #include "tools/artwork/Layout.h"
 #include "tools/artwork/Resources.h"
+#include "tools/BrokenPipes.h"
 
 #include <cstdio>
 
@@ -16,6 +17,7 @@ using namespace quorvane::artwork;
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     if (argc != 3)
     {
         std::fprintf (stderr, "usage: quorvane_artwork <ArchivoNarrow-Bold.ttf> <output folder>\n");

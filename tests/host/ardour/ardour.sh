@@ -1,12 +1,13 @@
 # Shared by the scripts that drive Ardour's headless session tool; sourced, not run.
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/unavailable.sh"
 
 # ardour_prepare LV2|VST3 <bundle>: a private HOME in $work (removed on exit) where Ardour finds
 # only this bundle; sets $plugin to what new_plugin wants (LV2 URI or VST3 name). Exits 77 when
-# Ardour is not installed.
+# Ardour is not installed (fails in a CI run).
 ardour_prepare() {
   local format="$1" bundle
   bundle="$(realpath "$2")"
-  command -v ardour7-lua >/dev/null 2>&1 || { echo "ardour7-lua not installed" >&2; exit 77; }
+  command -v ardour7-lua >/dev/null 2>&1 || unavailable "ardour7-lua not installed (apt-get install ardour)"
 
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT

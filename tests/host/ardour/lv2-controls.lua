@@ -11,7 +11,19 @@ local function env (name) local v = os.getenv (name); assert (v, name .. " not s
 
 local step = env ("QV_STEP")
 
-local function settle () ARDOUR.LuaAPI.usleep (1000000) end
+-- Runs the engine for `seconds` of audio, however long the clock takes for it (on a loaded machine
+-- the dummy backend's cycles come late); fails, saying what the audio was for, after 60 s.
+local function run_audio (seconds, what)
+  local target = AudioEngine:processed_samples () + math.floor (seconds * 48000)
+  for _ = 1, 6000 do
+    if AudioEngine:processed_samples () >= target then return end
+    ARDOUR.LuaAPI.usleep (10000)
+  end
+  error ("waited 60 s for " .. seconds .. " s of audio " .. what)
+end
+
+-- A second of audio, in which the plug-in takes what changed and answers it.
+local function settle () run_audio (1, "for the plug-in to take the changes") end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 

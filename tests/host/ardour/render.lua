@@ -8,6 +8,26 @@ local bpm     = tonumber (env ("QV_BPM"))
 local samples = math.tointeger (tonumber (env ("QV_SAMPLES")))
 local preset  = env ("QV_PRESET")
 
+-- Runs the engine for `seconds` of audio, however long the clock takes for it (on a loaded machine
+-- the dummy backend's cycles come late); fails, saying what the audio was for, after 60 s.
+local function run_audio (seconds, what)
+  local target = AudioEngine:processed_samples () + math.floor (seconds * 48000)
+  for _ = 1, 6000 do
+    if AudioEngine:processed_samples () >= target then return end
+    ARDOUR.LuaAPI.usleep (10000)
+  end
+  error ("waited 60 s for " .. seconds .. " s of audio " .. what)
+end
+
+-- Fails, saying what it waited for, if `condition` does not hold within 60 s.
+local function wait_for (what, condition)
+  for _ = 1, 6000 do
+    if condition () then return end
+    ARDOUR.LuaAPI.usleep (10000)
+  end
+  error ("waited 60 s for " .. what)
+end
+
 AudioEngine:set_backend ("None (Dummy)", "", "")
 assert (create_session (env ("QV_SESSION"), "render", 48000), "no session")
 
@@ -37,11 +57,12 @@ assert (plug:load_preset (pr), "preset not loaded")
 -- Roll briefly before exporting (a session that has never rolled can export silence), then rest
 -- long enough for the plug-in's filters to fall silent on the generator's stopped-transport silence.
 Session:request_transport_speed (1.0, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep (200000)
+run_audio (0.2, "with the transport asked to roll")
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep (100000)
+wait_for ("the transport to stop", function () return not Session:transport_rolling () end)
 Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep (500000)
+wait_for ("the transport to go back to the start", function () return Session:transport_sample () == 0 end)
+run_audio (0.5, "for the plug-in's filters to fall silent")
 
 local ex = Session:simple_export ()
 ex:set_name (env ("QV_NAME"))

@@ -6,13 +6,15 @@
 # (Audacity keeps its user presets there) added before the scripted run. The script writes
 # <work>/ready when the scripting pipe can be opened, then waits for <work>/done (or four minutes)
 # and stops Audacity. Audacity's files stay in <work>/home.
-# Exit 0 after a run, 77 when Audacity or its scripting module is not installed, 1 otherwise.
+# Exit 0 after a run, 77 when Audacity or its scripting module is not installed (1 in a CI run),
+# 1 otherwise.
 set -uo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 <bundle.lv2> <work folder> [user presets]" >&2; exit 2; }
 bundle="$(realpath "$1")" work="$(realpath "$2")" presets="${3:-}"
 module=/usr/lib/audacity/modules/mod-script-pipe.so
-command -v audacity >/dev/null 2>&1 || { echo "audacity not installed" >&2; exit 77; }
-[ -f "$module" ] || { echo "Audacity's scripting module $module not installed" >&2; exit 77; }
+source "$(dirname "$0")/../../../scripts/unavailable.sh"
+command -v audacity >/dev/null 2>&1 || unavailable "audacity not installed (apt-get install audacity)"
+[ -f "$module" ] || unavailable "Audacity's scripting module $module not installed"
 
 # The pipe is one per user, at a fixed path: one scripted Audacity at a time.
 exec 9> "/tmp/quorvane-audacity-$(id -u).lock"

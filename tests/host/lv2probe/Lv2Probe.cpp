@@ -43,6 +43,7 @@
 
 #include "Lv2State.h"
 #include "Lv2Ui.h"
+#include "tools/BrokenPipes.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -806,6 +807,7 @@ int teardown (const std::string& bundlePath, int rounds, unsigned seed)
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     if (argc >= 4 && std::string (argv[2]) == "teardown")
     {
         internWindowManagerAtoms();

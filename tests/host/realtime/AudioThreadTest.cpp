@@ -16,6 +16,7 @@
 #include "HostWindow.h"
 #include "TestHost.h"
 #include "tools/TemporaryHome.h"
+#include "tools/BrokenPipes.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,7 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundles, AudioThread,
 
 int main (int argc, char** argv)
 {
+    quorvane::tools::ignoreBrokenPipes();
     testing::InitGoogleTest (&argc, argv);
     internWindowManagerAtoms();
     const quorvane::tools::TemporaryHome home;
