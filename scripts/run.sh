@@ -21,13 +21,13 @@ echo "installed: $HOME/.vst3/$name.vst3"
 echo "installed: $HOME/.lv2/$name.lv2"
 echo "standalone: $artefacts/Standalone/$name"
 
-xvfb-run -a "$dir/quorvane_host_check" "$HOME/.vst3/$name.vst3" "$HOME/.lv2/$name.lv2"
+"$here/scripts/xvfb.sh" "$dir/quorvane_host_check" "$HOME/.vst3/$name.vst3" "$HOME/.lv2/$name.lv2"
 
 # The editor as a host shows it: painted at 100, 125 and 150 %, with the help overlay and with the
 # preset list open, then the Standalone application in a real window on a virtual display.
 shots="$dir/screenshots"
-xvfb-run -a -s "-screen 0 1920x1080x24" "$dir/quorvane_editor_snapshot" "$shots"
-xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+"$here/scripts/xvfb.sh" "$dir/quorvane_editor_snapshot" "$shots"
+"$here/scripts/xvfb.sh" sh -c '
   "$1" & app=$!
   sleep 5
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$2/standalone.png"
@@ -46,7 +46,7 @@ echo "windows: $windows/VST3/$name.vst3"
 echo "windows: $windows/Standalone/$name.exe"
 echo "windows: $here/build-windows/quorvane-render.exe"
 wine_root="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-wine-XXXXXX")"
-QUORVANE_WINE_ROOT="$wine_root" xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+QUORVANE_WINE_ROOT="$wine_root" "$here/scripts/xvfb.sh" sh -c '
   "$1" cmd /c exit > /dev/null # makes the prefix, which takes Wine up to half a minute
   QUORVANE_WINE_TIMEOUT=15 "$1" "$2" & app=$!
   sleep 10

@@ -30,7 +30,7 @@ sanitizer_args() {
 # run_tests <dir> <ctest arguments>: runs a built tree's tests on a display of their own.
 run_tests() {
   local dir="$1"; shift
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "$@")
+  (cd "$dir" && "$here/scripts/xvfb.sh" ctest --output-on-failure --timeout 900 -j "$jobs" "$@")
 }
 
 # run_tree <dir> <targets> -- <ctest arguments>: configures, builds and runs one tree's tests.
@@ -108,7 +108,7 @@ case "${1:-}" in
       run_tree "$here/build-sanitize" quorvane_tests quorvane_host_tests -- -L unit -E "FuzzReplay.layout"
       # Instances made, used and destroyed at any moment, and the editor's window closed under it,
       # instrumented: whatever outlives what it touches shows here as a use after free.
-      (cd "$here/build-sanitize" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+      (cd "$here/build-sanitize" && "$here/scripts/xvfb.sh" \
          ctest --output-on-failure --timeout 900 -j "$jobs" -R "Teardown")
       windows
     fi

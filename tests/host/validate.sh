@@ -9,7 +9,7 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$here/scripts/unavailable.sh"
 validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
-run=() display=(xvfb-run -a -s "-screen 0 1920x1080x24") suffix=""
+run=() display=("$here/scripts/xvfb.sh") suffix=""
 if [ "$1" = --windows ]; then
   shift
   # Wine's desktop lives on one display for all of a prefix's programs: the test run's.

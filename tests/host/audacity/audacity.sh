@@ -12,6 +12,7 @@ set -uo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 <bundle.lv2> <work folder> [user presets]" >&2; exit 2; }
 bundle="$(realpath "$1")" work="$(realpath "$2")" presets="${3:-}"
 module=/usr/lib/audacity/modules/mod-script-pipe.so
+here="$(cd "$(dirname "$0")/../../.." && pwd)"
 source "$(dirname "$0")/../../../scripts/unavailable.sh"
 command -v audacity >/dev/null 2>&1 || unavailable "audacity not installed (apt-get install audacity)"
 [ -f "$module" ] || unavailable "Audacity's scripting module $module not installed"
@@ -64,7 +65,7 @@ EOF
 }
 
 start() {
-  setsid xvfb-run -a -s "-screen 0 1920x1080x24" audacity > "$work/audacity-$1.log" 2>&1 &
+  setsid "$here/scripts/xvfb.sh" audacity > "$work/audacity-$1.log" 2>&1 &
   pid=$!
 }
 
