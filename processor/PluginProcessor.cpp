@@ -172,6 +172,14 @@ void settleMirroredPair (juce::XmlElement& xml, int source)
 
 void QuorvaneEffectsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // An LV2 host saves its ports beside this state, and the client records those that would run
+    // differently from what runs; with a mirror pass still to come, what runs is not yet what the
+    // state will run, so the pass runs first. Elsewhere the state records the pair as the pass
+    // will leave it, and saving changes nothing.
+    if (wrapperType == wrapperType_LV2 && mirrorSource.load() != 0)
+        if (const juce::MessageManagerLock messageThread; messageThread.lockWasGained())
+            mirrorInAndPower();
+
     const auto xml = quorvane::state::toXml (parameters, stateVersion);
     // Read after the values: a change is recorded only once its value is in place.
     settleMirroredPair (*xml, mirrorSource.load());
