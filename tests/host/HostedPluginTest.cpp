@@ -20,21 +20,9 @@ protected:
 
     bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
 
-    /** Our parameter with this name. The LV2 host adds its own "Bypass" for the enabled port,
-        so the identifier decides where it is known. */
     static juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& p, const juce::String& name)
     {
-        juce::AudioProcessorParameter* match = nullptr;
-        for (auto* param : p.getParameters())
-        {
-            if (param->getName (100) != name)
-                continue;
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-                if (hosted->getParameterID().containsIgnoreCase ("masterBypass") || name != "Bypass")
-                    return param;
-            match = param;
-        }
-        return match;
+        return quorvane::test::parameterNamed (p, name);
     }
 
     static void runBlocks (juce::AudioPluginInstance& p, int blocks) { quorvane::test::runBlocks (p, blocks); }

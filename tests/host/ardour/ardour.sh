@@ -33,15 +33,19 @@ ardour_prepare() {
 # tried again, five times at most, each after the reset command. One that crashes after the work
 # counts, so the log decides, not the exit code. A script error is not a crash: it fails at once.
 ardour_run() {
-  local reset="$1" script="$2" log="$3" check="$4" attempt status
+  local reset="$1" script="$2" log="$3" check="$4" attempt status combined
+  # The script runs with the shared functions of common.lua put before it.
+  combined="$(mktemp "${TMPDIR:-/tmp}/quorvane-ardour-XXXXXX.lua")"
+  cat "$(dirname "${BASH_SOURCE[0]}")/common.lua" "$script" > "$combined"
   for attempt in 1 2 3 4 5; do
     eval "$reset"
-    timeout -k 10 45 ardour7-lua "$script" > "$log" 2>&1
+    timeout -k 10 45 ardour7-lua "$combined" > "$log" 2>&1
     status=$?
-    eval "$check" && return 0
+    eval "$check" && { rm -f "$combined"; return 0; }
     echo "Ardour attempt $attempt of $(basename "$script") failed (exit $status):" >&2
     grep -v "^\[ERROR\]: Ignored format\|^$" "$log" | tail -n 40 >&2
-    grep -q "^Error:" "$log" && return 1
+    grep -q "^Error:" "$log" && { rm -f "$combined"; return 1; }
   done
+  rm -f "$combined"
   return 1
 }

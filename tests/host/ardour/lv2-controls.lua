@@ -7,20 +7,8 @@
 -- Before each save it prints "control <phase> <value> <name>" for every control input Ardour has
 -- (the strip bypass's port among them, as "Enabled") and "strip <phase> enabled|bypassed"; it
 -- ends with "done <step>".
-local function env (name) local v = os.getenv (name); assert (v, name .. " not set"); return v end
 
 local step = env ("QV_STEP")
-
--- Runs the engine for `seconds` of audio, however long the clock takes for it (on a loaded machine
--- the dummy backend's cycles come late); fails, saying what the audio was for, after 60 s.
-local function run_audio (seconds, what)
-  local target = AudioEngine:processed_samples () + math.floor (seconds * 48000)
-  for _ = 1, 6000 do
-    if AudioEngine:processed_samples () >= target then return end
-    ARDOUR.LuaAPI.usleep (10000)
-  end
-  error ("waited 60 s for " .. seconds .. " s of audio " .. what)
-end
 
 -- A second of audio, in which the plug-in takes what changed and answers it.
 local function settle () run_audio (1, "for the plug-in to take the changes") end

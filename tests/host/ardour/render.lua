@@ -1,32 +1,11 @@
 -- Renders the test noise through one of our plug-ins in a headless session and exports the master
 -- bus as 32-bit float WAV. Driven by render.sh, which sets the environment read here.
-local function env (name) local v = os.getenv (name); assert (v, name .. " not set"); return v end
 
 local format  = env ("QV_FORMAT")          -- "LV2" or "VST3"
 local plugin  = env ("QV_PLUGIN")          -- LV2 URI or VST3 name
 local bpm     = tonumber (env ("QV_BPM"))
 local samples = math.tointeger (tonumber (env ("QV_SAMPLES")))
 local preset  = env ("QV_PRESET")
-
--- Runs the engine for `seconds` of audio, however long the clock takes for it (on a loaded machine
--- the dummy backend's cycles come late); fails, saying what the audio was for, after 60 s.
-local function run_audio (seconds, what)
-  local target = AudioEngine:processed_samples () + math.floor (seconds * 48000)
-  for _ = 1, 6000 do
-    if AudioEngine:processed_samples () >= target then return end
-    ARDOUR.LuaAPI.usleep (10000)
-  end
-  error ("waited 60 s for " .. seconds .. " s of audio " .. what)
-end
-
--- Fails, saying what it waited for, if `condition` does not hold within 60 s.
-local function wait_for (what, condition)
-  for _ = 1, 6000 do
-    if condition () then return end
-    ARDOUR.LuaAPI.usleep (10000)
-  end
-  error ("waited 60 s for " .. what)
-end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 assert (create_session (env ("QV_SESSION"), "render", 48000), "no session")

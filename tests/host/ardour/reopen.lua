@@ -4,7 +4,6 @@
 --   QV_STEP=reopen: open the saved session, read every control, save it again.
 -- Both print "value <id> <control value> <lower> <upper>" for every parameter Ardour has a control for
 -- ("missing <id>" otherwise) and end with "done <step>".
-local function env (name) local v = os.getenv (name); assert (v, name .. " not set"); return v end
 
 local format = env ("QV_FORMAT")   -- "LV2" or "VST3"
 local step   = env ("QV_STEP")
@@ -14,17 +13,6 @@ local params, byName = {}, {}
 for id, name in env ("QV_PARAMS"):gmatch ("([^=;]+)=([^;]+)") do
   params[#params + 1] = id
   byName[name] = id
-end
-
--- Runs the engine for `seconds` of audio, however long the clock takes for it (on a loaded machine
--- the dummy backend's cycles come late); fails, saying what the audio was for, after 60 s.
-local function run_audio (seconds, what)
-  local target = AudioEngine:processed_samples () + math.floor (seconds * 48000)
-  for _ = 1, 6000 do
-    if AudioEngine:processed_samples () >= target then return end
-    ARDOUR.LuaAPI.usleep (10000)
-  end
-  error ("waited 60 s for " .. seconds .. " s of audio " .. what)
 end
 
 -- A second of audio, in which the plug-in takes what changed and answers it.
