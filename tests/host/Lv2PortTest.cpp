@@ -116,12 +116,17 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
     const auto run = runProbe ("describe\n");
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    std::map<juce::String, juce::StringArray> ports, properties;
+    std::map<juce::String, juce::StringArray> ports, properties, units;
     std::map<juce::String, std::map<float, juce::String>> points;
+    juce::StringArray types;
     for (const auto& line : juce::StringArray::fromLines (run.output))
     {
         auto words = juce::StringArray::fromTokens (line, " ", "");
-        if (words.size() >= 7 && words[0] == "port")
+        if (words.size() == 2 && words[0] == "type")
+            types.add (words[1]);
+        else if (words.size() >= 5 && words[0] == "unit")
+            units[words[1]] = words;
+        else if (words.size() >= 7 && words[0] == "port")
             ports[words[2]] = words;
         else if (words.size() == 3 && words[0] == "property")
             properties[words[1]].add (words[2].fromLastOccurrenceOf ("#", false, false));
@@ -163,6 +168,19 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
     EXPECT_EQ (points["tremoloSpeed"].size(), 9u) << "the nine rates the faceplate prints";
     EXPECT_EQ (points["tremoloShape"], (std::map<float, juce::String> { { 0.0f, "Sine" }, { 50.0f, "Triangle" }, { 100.0f, "Square" } }));
     EXPECT_TRUE (points["tremoloDepth"].empty()) << "a plain number needs no label";
+
+    // Hosts file it as a modulator, as they do the VST3 ("Fx|Modulation").
+    EXPECT_TRUE (types.contains ("http://lv2plug.in/ns/lv2core#Plugin")) << run.output;
+    EXPECT_TRUE (types.contains ("http://lv2plug.in/ns/lv2core#ModulatorPlugin")) << run.output;
+
+    // The speed is a position on the table of rates its scale points name: hosts print it as a
+    // step, never as a bare number or in Hz; the others keep their units.
+    ASSERT_EQ (units.count ("tremoloSpeed"), 1u) << run.output;
+    EXPECT_EQ (units["tremoloSpeed"].joinIntoString (" ", 2), "step step step %.2f");
+    EXPECT_TRUE (units["tremoloDepth"][3].endsWith ("#pc"));
+    EXPECT_TRUE (units["tremoloCrossover"][3].endsWith ("#hz"));
+    for (const auto* id : { "tremoloNote", "tremoloShape", "tremoloBalance", "tremoloOn" })
+        EXPECT_EQ (units.count (id), 0u) << id;
 }
 
 TEST (Lv2Ports, HostSettingsRunSnappedToLegalValues)
