@@ -21,6 +21,7 @@ struct Session
     int exitCode = -1;
     std::map<juce::String, Values> controls; // phase → what Ardour's controls read
     std::map<juce::String, juce::String> strip; // phase → "enabled" or "bypassed"
+    std::map<juce::String, juce::String> formats; // control name → the format Ardour prints it with
     juce::File out;                             // the sessions as each process left them
 };
 
@@ -106,6 +107,8 @@ protected:
                 }
                 else if (words.size() == 3 && words[0] == "strip")
                     s.strip[words[1]] = words[2];
+                else if (line.startsWith ("format "))
+                    s.formats[line.substring (7).upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false);
             }
     }
 
@@ -139,7 +142,7 @@ std::string describe (const Values& values)
 }
 } // namespace
 
-// One session for both, as Ardour takes a while to start.
+// One session for all of it, as Ardour takes a while to start.
 TEST_F (ArdourLv2, ControlsReadWhatRunsAndTheStripBypassIsPower)
 {
     struct Phase
@@ -192,4 +195,9 @@ TEST_F (ArdourLv2, ControlsReadWhatRunsAndTheStripBypassIsPower)
     EXPECT_EQ (running.at ("masterBypass"), 1.0f) << "POWER off";
     EXPECT_EQ (running.at ("tremoloOn"), 0.0f) << "IN follows POWER";
     EXPECT_EQ (running.at ("tremoloDepth"), 41.0f) << "the sound stays as it was set";
+
+    // The speed is a position on a table of rates: between the positions its scale points name,
+    // Ardour prints it as a step, not as a bare number.
+    ASSERT_EQ (session().formats.count ("Tremolo Speed"), 1u) << session().log;
+    EXPECT_EQ (session().formats.at ("Tremolo Speed"), "step %.2f");
 }

@@ -5,8 +5,9 @@
 --                   (the session itself), then bypass it with the strip's switch ("bypassed").
 --   QV_STEP=reopen: open the session, read the controls, save snapshot "reopened".
 -- Before each save it prints "control <phase> <value> <name>" for every control input Ardour has
--- (the strip bypass's port among them, as "Enabled") and "strip <phase> enabled|bypassed"; it
--- ends with "done <step>".
+-- (the strip bypass's port among them, as "Enabled") and "strip <phase> enabled|bypassed", and
+-- after the insert "format <name>=<format>" for each control Ardour prints with a format of the
+-- plug-in's (units:render); it ends with "done <step>".
 local function env (name) local v = os.getenv (name); assert (v, name .. " not set"); return v end
 
 local step = env ("QV_STEP")
@@ -55,6 +56,9 @@ end
 
 if step == "save" then
   saveAfter ("insert", "insert")
+  for name, ac in pairs (controls ()) do
+    if ac:desc ().print_fmt ~= "" then print ("format " .. name .. "=" .. ac:desc ().print_fmt) end
+  end
 
   local preset = plug:preset_by_label (env ("QV_PRESET"))
   assert (preset, "no preset " .. env ("QV_PRESET"))
