@@ -19,10 +19,10 @@ struct Session
 {
     juce::String log;
     int exitCode = -1;
-    std::map<juce::String, Values> controls; // phase → what Ardour's controls read
-    std::map<juce::String, juce::String> strip; // phase → "enabled" or "bypassed"
+    std::map<juce::String, Values> controls;      // phase → what Ardour's controls read
+    std::map<juce::String, juce::String> strip;   // phase → "enabled" or "bypassed"
     std::map<juce::String, juce::String> formats; // control name → the format Ardour prints it with
-    juce::File out;                             // the sessions as each process left them
+    juce::File out;                               // the sessions as each process left them
 };
 
 /** Identifiers by the names hosts show; the strip bypass's own port reads as "enabled". */
