@@ -57,7 +57,8 @@ TEST_P (HostedPlugin, IdentityParametersAndTiming)
 
     const auto& params = plugin->getParameters();
     ASSERT_GE (params.size(), 12);
-    EXPECT_EQ (byName (*plugin, "Tremolo Note")->getCurrentValueAsText(), "1/8");
+    // (The LV2 prints its scale points' labels, where "1/8" ends in a space: see the client.)
+    EXPECT_EQ (byName (*plugin, "Tremolo Note")->getCurrentValueAsText().trimEnd(), "1/8");
 
     if (! isVst3())
     {
@@ -249,7 +250,7 @@ TEST_P (HostedPlugin, HostReadsTheValuesAfterProgramsAndStateRestores)
     plugin->prepareToPlay (48000.0, 256);
     runBlocks (*plugin, 2);
 
-    const auto hostReads = [&] (const char* name) { return byName (*plugin, name)->getCurrentValueAsText(); };
+    const auto hostReads = [&] (const char* name) { return byName (*plugin, name)->getCurrentValueAsText().trimEnd(); };
     const auto settle = [&] (auto done)
     {
         for (int i = 0; i < 1000 && ! done(); ++i)
@@ -295,7 +296,7 @@ TEST (HostedLv2, NoteScalePointsAreInPlainUnits)
     const auto start = text.indexOf ("lv2:symbol \"tremoloNote\"");
     ASSERT_GE (start, 0);
     const auto block = text.substring (start, text.indexOf (start, "\n\t]"));
-    const auto point = block.fromFirstOccurrenceOf ("rdfs:label \"1/4\" ;", false, false);
+    const auto point = block.fromFirstOccurrenceOf ("rdfs:label \"1/4 \" ;", false, false);
     EXPECT_TRUE (point.trimStart().startsWith ("rdf:value 5 ;")) << block;
     EXPECT_TRUE (block.contains ("lv2:maximum 8"));
 }

@@ -151,9 +151,10 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
         EXPECT_EQ (properties[p.paramID].contains ("toggled"), p.isBoolean());
         EXPECT_EQ (properties[p.paramID].contains ("enumeration"), p.paramID == "tremoloNote");
 
-        // Every scale point carries the text the plug-in prints at its value.
+        // Every scale point carries the text the plug-in prints at its value (a space after it
+        // where another label extends it with a letter, which Ardour would take for the same).
         for (const auto& [value, label] : points[p.paramID])
-            EXPECT_EQ (label, p.getText (p.convertTo0to1 (value), 100)) << value;
+            EXPECT_EQ (label.trimEnd(), p.getText (p.convertTo0to1 (value), 100)) << value;
     }
 
     // Hosts offer whole numbers only where the parameter holds only those, and a logarithmic
@@ -165,6 +166,10 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
     EXPECT_TRUE (properties["tremoloCrossover"].contains ("logarithmic"));
 
     EXPECT_EQ (points["tremoloNote"].size(), 9u);
+    EXPECT_EQ (points["tremoloNote"][2.0f], "1/8 ") << "beside 1/8D and 1/8T";
+    EXPECT_EQ (points["tremoloNote"][5.0f], "1/4 ") << "beside 1/4D and 1/4T";
+    EXPECT_EQ (points["tremoloNote"][4.0f], "1/8D");
+    EXPECT_EQ (points["tremoloNote"][0.0f], "1/16");
     EXPECT_EQ (points["tremoloSpeed"].size(), 9u) << "the nine rates the faceplate prints";
     EXPECT_EQ (points["tremoloShape"], (std::map<float, juce::String> { { 0.0f, "Sine" }, { 50.0f, "Triangle" }, { 100.0f, "Square" } }));
     EXPECT_TRUE (points["tremoloDepth"].empty()) << "a plain number needs no label";

@@ -7,7 +7,8 @@
 -- Before each save it prints "control <phase> <value> <name>" for every control input Ardour has
 -- (the strip bypass's port among them, as "Enabled") and "strip <phase> enabled|bypassed", and
 -- after the insert "format <name>=<format>" for each control Ardour prints with a format of the
--- plug-in's (units:render); it ends with "done <step>".
+-- plug-in's (units:render) and "point <value> <name>=<label>" for each scale point Ardour keeps;
+-- it ends with "done <step>".
 local function env (name) local v = os.getenv (name); assert (v, name .. " not set"); return v end
 
 local step = env ("QV_STEP")
@@ -58,6 +59,14 @@ if step == "save" then
   saveAfter ("insert", "insert")
   for name, ac in pairs (controls ()) do
     if ac:desc ().print_fmt ~= "" then print ("format " .. name .. "=" .. ac:desc ().print_fmt) end
+  end
+  for j = 0, plug:parameter_count () - 1 do
+    if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
+      local _, described = plug:get_parameter_descriptor (j, ARDOUR.ParameterDescriptor ())
+      for label, value in pairs (ARDOUR.LuaAPI.desc_scale_points (described[2]) or {}) do
+        print (string.format ("point %.9g %s=%s", value, plug:parameter_label (j), label))
+      end
+    end
   end
 
   local preset = plug:preset_by_label (env ("QV_PRESET"))
