@@ -9,7 +9,7 @@ packages=(
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libgl-dev
-  libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev liblilv-dev
+  libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev sordi liblilv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps netpbm
   # the load beside the repeated timing-sensitive tests (scripts/test.sh --loaded)

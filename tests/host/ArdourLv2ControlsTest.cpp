@@ -19,9 +19,11 @@ struct Session
 {
     juce::String log;
     int exitCode = -1;
-    std::map<juce::String, Values> controls; // phase → what Ardour's controls read
-    std::map<juce::String, juce::String> strip; // phase → "enabled" or "bypassed"
-    juce::File out;                             // the sessions as each process left them
+    std::map<juce::String, Values> controls;      // phase → what Ardour's controls read
+    std::map<juce::String, juce::String> strip;   // phase → "enabled" or "bypassed"
+    std::map<juce::String, juce::String> formats; // control name → the format Ardour prints it with
+    std::map<juce::String, std::map<float, juce::String>> points; // control name → value → label
+    juce::File out;                               // the sessions as each process left them
 };
 
 /** Identifiers by the names hosts show; the strip bypass's own port reads as "enabled". */
@@ -106,6 +108,14 @@ protected:
                 }
                 else if (words.size() == 3 && words[0] == "strip")
                     s.strip[words[1]] = words[2];
+                else if (words.size() >= 3 && words[0] == "point")
+                {
+                    const auto named = line.fromFirstOccurrenceOf (words[1] + " ", false, false);
+                    s.points[named.upToFirstOccurrenceOf ("=", false, false)][words[1].getFloatValue()] =
+                        named.fromFirstOccurrenceOf ("=", false, false);
+                }
+                else if (line.startsWith ("format "))
+                    s.formats[line.substring (7).upToFirstOccurrenceOf ("=", false, false)] = line.fromFirstOccurrenceOf ("=", false, false);
             }
     }
 
@@ -139,7 +149,7 @@ std::string describe (const Values& values)
 }
 } // namespace
 
-// One session for both, as Ardour takes a while to start.
+// One session for all of it, as Ardour takes a while to start.
 TEST_F (ArdourLv2, ControlsReadWhatRunsAndTheStripBypassIsPower)
 {
     struct Phase
@@ -192,4 +202,19 @@ TEST_F (ArdourLv2, ControlsReadWhatRunsAndTheStripBypassIsPower)
     EXPECT_EQ (running.at ("masterBypass"), 1.0f) << "POWER off";
     EXPECT_EQ (running.at ("tremoloOn"), 0.0f) << "IN follows POWER";
     EXPECT_EQ (running.at ("tremoloDepth"), 41.0f) << "the sound stays as it was set";
+
+    // The speed is a position on a table of rates: between the positions its scale points name,
+    // Ardour prints it as a step, not as a bare number.
+    ASSERT_EQ (session().formats.count ("Tremolo Speed"), 1u) << session().log;
+    EXPECT_EQ (session().formats.at ("Tremolo Speed"), "step %.2f");
+
+    // Every note value is in Ardour's list, the dotted ones too ("1/8D" beside "1/8"), so each
+    // can be chosen there and the list shows whichever a preset sets.
+    auto& notes = session().points["Tremolo Note"];
+    EXPECT_EQ (notes.size(), 9u);
+    for (const auto& [value, label] : notes)
+        std::cout << "[ Ardour   ] note " << value << " " << label << "\n";
+    EXPECT_EQ (notes[4.0f], "1/8D");
+    EXPECT_EQ (notes[6.0f], "1/4D");
+    EXPECT_EQ (notes[2.0f].trimEnd(), "1/8");
 }

@@ -2,6 +2,8 @@
 
 #include "host/HostTestSupport.h"
 
+#include <algorithm>
+
 namespace
 {
 using quorvane::test::Format;
@@ -58,7 +60,8 @@ TEST_P (HostedPlugin, IdentityParametersAndTiming)
 
     const auto& params = plugin->getParameters();
     ASSERT_GE (params.size(), 12);
-    EXPECT_EQ (byName (*plugin, "Tremolo Note")->getCurrentValueAsText(), "1/8");
+    // (The LV2 prints its scale points' labels, where "1/8" ends in a space: see the client.)
+    EXPECT_EQ (byName (*plugin, "Tremolo Note")->getCurrentValueAsText().trimEnd(), "1/8");
 
     if (! isVst3())
     {
@@ -261,7 +264,7 @@ TEST_P (HostedPlugin, HostReadsTheValuesAfterProgramsAndStateRestores)
     plugin->prepareToPlay (48000.0, 256);
     runBlocks (*plugin, 2);
 
-    const auto hostReads = [&] (const char* name) { return byName (*plugin, name)->getCurrentValueAsText(); };
+    const auto hostReads = [&] (const char* name) { return byName (*plugin, name)->getCurrentValueAsText().trimEnd(); };
     const auto settle = [&] (auto done)
     {
         EXPECT_TRUE (quorvane::test::runBlocksUntil (*plugin, done))
@@ -307,9 +310,32 @@ TEST (HostedLv2, NoteScalePointsAreInPlainUnits)
     const auto start = text.indexOf ("lv2:symbol \"tremoloNote\"");
     ASSERT_GE (start, 0);
     const auto block = text.substring (start, text.indexOf (start, "\n\t]"));
-    const auto point = block.fromFirstOccurrenceOf ("rdfs:label \"1/4\" ;", false, false);
+    const auto point = block.fromFirstOccurrenceOf ("rdfs:label \"1/4 \" ;", false, false);
     EXPECT_TRUE (point.trimStart().startsWith ("rdf:value 5 ;")) << block;
     EXPECT_TRUE (block.contains ("lv2:maximum 8"));
+}
+
+// lilv hands hosts the scale points in an order of its own; hosts that keep the file's order, and
+// readers of the file, get them in value order.
+TEST (HostedLv2, EveryPortsScalePointsAreInValueOrder)
+{
+    const auto text = juce::File (QUORVANE_TEST_LV2).getChildFile ("dsp.ttl").loadFileAsString();
+    auto portsWithPoints = 0;
+    for (auto start = text.indexOf ("lv2:index "); start >= 0;)
+    {
+        const auto next = text.indexOf (start + 1, "lv2:index ");
+        const auto port = text.substring (start, next < 0 ? text.length() : next);
+        start = next;
+        if (! port.contains ("lv2:scalePoint"))
+            continue;
+        ++portsWithPoints;
+        std::vector<float> values;
+        for (auto at = port.indexOf ("rdf:value "); at >= 0; at = port.indexOf (at + 1, "rdf:value "))
+            values.push_back (port.substring (at + 10).getFloatValue());
+        EXPECT_GE (values.size(), 2u) << port;
+        EXPECT_TRUE (std::is_sorted (values.begin(), values.end())) << port;
+    }
+    EXPECT_EQ (portsWithPoints, 5) << "speed, note, shape, balance and crossover";
 }
 
 TEST (HostedBinaries, ExportOnlyTheirFormatsEntryPoints)

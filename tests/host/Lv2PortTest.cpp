@@ -116,12 +116,17 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
     const auto run = runProbe ("describe\n");
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    std::map<juce::String, juce::StringArray> ports, properties;
+    std::map<juce::String, juce::StringArray> ports, properties, units;
     std::map<juce::String, std::map<float, juce::String>> points;
+    juce::StringArray types;
     for (const auto& line : juce::StringArray::fromLines (run.output))
     {
         auto words = juce::StringArray::fromTokens (line, " ", "");
-        if (words.size() >= 7 && words[0] == "port")
+        if (words.size() == 2 && words[0] == "type")
+            types.add (words[1]);
+        else if (words.size() >= 5 && words[0] == "unit")
+            units[words[1]] = words;
+        else if (words.size() >= 7 && words[0] == "port")
             ports[words[2]] = words;
         else if (words.size() == 3 && words[0] == "property")
             properties[words[1]].add (words[2].fromLastOccurrenceOf ("#", false, false));
@@ -146,9 +151,10 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
         EXPECT_EQ (properties[p.paramID].contains ("toggled"), p.isBoolean());
         EXPECT_EQ (properties[p.paramID].contains ("enumeration"), p.paramID == "tremoloNote");
 
-        // Every scale point carries the text the plug-in prints at its value.
+        // Every scale point carries the text the plug-in prints at its value (a space after it
+        // where another label extends it with a letter, which Ardour would take for the same).
         for (const auto& [value, label] : points[p.paramID])
-            EXPECT_EQ (label, p.getText (p.convertTo0to1 (value), 100)) << value;
+            EXPECT_EQ (label.trimEnd(), p.getText (p.convertTo0to1 (value), 100)) << value;
     }
 
     // Hosts offer whole numbers only where the parameter holds only those, and a logarithmic
@@ -160,9 +166,26 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
     EXPECT_TRUE (properties["tremoloCrossover"].contains ("logarithmic"));
 
     EXPECT_EQ (points["tremoloNote"].size(), 9u);
+    EXPECT_EQ (points["tremoloNote"][2.0f], "1/8 ") << "beside 1/8D and 1/8T";
+    EXPECT_EQ (points["tremoloNote"][5.0f], "1/4 ") << "beside 1/4D and 1/4T";
+    EXPECT_EQ (points["tremoloNote"][4.0f], "1/8D");
+    EXPECT_EQ (points["tremoloNote"][0.0f], "1/16");
     EXPECT_EQ (points["tremoloSpeed"].size(), 9u) << "the nine rates the faceplate prints";
     EXPECT_EQ (points["tremoloShape"], (std::map<float, juce::String> { { 0.0f, "Sine" }, { 50.0f, "Triangle" }, { 100.0f, "Square" } }));
     EXPECT_TRUE (points["tremoloDepth"].empty()) << "a plain number needs no label";
+
+    // Hosts file it as a modulator, as they do the VST3 ("Fx|Modulation").
+    EXPECT_TRUE (types.contains ("http://lv2plug.in/ns/lv2core#Plugin")) << run.output;
+    EXPECT_TRUE (types.contains ("http://lv2plug.in/ns/lv2core#ModulatorPlugin")) << run.output;
+
+    // The speed is a position on the table of rates its scale points name: hosts print it as a
+    // step, never as a bare number or in Hz; the others keep their units.
+    ASSERT_EQ (units.count ("tremoloSpeed"), 1u) << run.output;
+    EXPECT_EQ (units["tremoloSpeed"].joinIntoString (" ", 2), "step step step %.2f");
+    EXPECT_TRUE (units["tremoloDepth"][3].endsWith ("#pc"));
+    EXPECT_TRUE (units["tremoloCrossover"][3].endsWith ("#hz"));
+    for (const auto* id : { "tremoloNote", "tremoloShape", "tremoloBalance", "tremoloOn" })
+        EXPECT_EQ (units.count (id), 0u) << id;
 }
 
 TEST (Lv2Ports, HostSettingsRunSnappedToLegalValues)

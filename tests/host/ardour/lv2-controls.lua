@@ -5,8 +5,10 @@
 --                   (the session itself), then bypass it with the strip's switch ("bypassed").
 --   QV_STEP=reopen: open the session, read the controls, save snapshot "reopened".
 -- Before each save it prints "control <phase> <value> <name>" for every control input Ardour has
--- (the strip bypass's port among them, as "Enabled") and "strip <phase> enabled|bypassed"; it
--- ends with "done <step>".
+-- (the strip bypass's port among them, as "Enabled") and "strip <phase> enabled|bypassed", and
+-- after the insert "format <name>=<format>" for each control Ardour prints with a format of the
+-- plug-in's (units:render) and "point <value> <name>=<label>" for each scale point Ardour keeps;
+-- it ends with "done <step>".
 
 local step = env ("QV_STEP")
 
@@ -55,6 +57,17 @@ end
 
 if step == "save" then
   saveAfter ("insert", "insert")
+  for name, ac in pairs (controls ()) do
+    if ac:desc ().print_fmt ~= "" then print ("format " .. name .. "=" .. ac:desc ().print_fmt) end
+  end
+  for j = 0, plug:parameter_count () - 1 do
+    if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
+      local _, described = plug:get_parameter_descriptor (j, ARDOUR.ParameterDescriptor ())
+      for label, value in pairs (ARDOUR.LuaAPI.desc_scale_points (described[2]) or {}) do
+        print (string.format ("point %.9g %s=%s", value, plug:parameter_label (j), label))
+      end
+    end
+  end
 
   local preset = plug:preset_by_label (env ("QV_PRESET"))
   assert (preset, "no preset " .. env ("QV_PRESET"))

@@ -32,9 +32,12 @@
 //   report <phase>              print "<phase> <symbol> <host value> <running value>" for every
 //                               control input; the running values come from the plug-in's own
 //                               saved state ("enabled" runs as the opposite of masterBypass)
-//   describe                    print each control input as lilv reads it: "port <index> <symbol>
-//                               <minimum> <maximum> <default> <name>", then "property <symbol>
-//                               <property URI>" and "point <symbol> <value> <label>" lines
+//   describe                    print the plug-in's "type <class URI>" lines, then each control
+//                               input as lilv reads it: "port <index> <symbol> <minimum> <maximum>
+//                               <default> <name>", then "property <symbol> <property URI>",
+//                               "point <symbol> <value> <label>" lines in lilv's order, and
+//                               "unit <symbol> <lv2:symbol> <units:symbol> <units:render>" (the
+//                               unit's resource in place of any missing) for a port with a unit
 // Exit 0 when every command ran, 1 otherwise (with the reason on stderr).
 //   quorvane_lv2_probe <bundle folder> teardown <rounds> [seed]
 // makes, uses and frees that many instances, each as a host does when a musician adds, tries and
@@ -369,6 +372,15 @@ struct Host
 
     void describe()
     {
+        auto* rdfType = lilv_new_uri (world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+        auto* unitUri = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#unit");
+        auto* unitSymbolUri = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#symbol");
+        auto* renderUri = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#render");
+        auto* types = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), rdfType, nullptr);
+        LILV_FOREACH (nodes, i, types)
+            std::printf ("type %s\n", lilv_node_as_string (lilv_nodes_get (types, i)));
+        lilv_nodes_free (types);
+
         const auto numPorts = lilv_plugin_get_num_ports (plugin);
         std::vector<float> minimum (numPorts), maximum (numPorts), defaults (numPorts);
         lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
@@ -393,7 +405,28 @@ struct Host
                              lilv_node_as_string (lilv_scale_point_get_label (point)));
             }
             lilv_scale_points_free (points);
+
+            // What hosts print after the value: Audacity the unit's lv2:symbol (or its URI's last
+            // part), others units:symbol or the units:render format.
+            if (auto* unit = lilv_port_get (plugin, port, unitUri))
+            {
+                const auto text = [&] (LilvNode* node)
+                {
+                    std::string result = node != nullptr ? lilv_node_as_string (node) : lilv_node_as_string (unit);
+                    lilv_node_free (node);
+                    return result;
+                };
+                const auto lv2Symbol = text (lilv_world_get_symbol (world, unit));
+                const auto unitSymbol = text (lilv_world_get (world, unit, unitSymbolUri, nullptr));
+                const auto render = text (lilv_world_get (world, unit, renderUri, nullptr));
+                std::printf ("unit %s %s %s %s\n", symbol.c_str(), lv2Symbol.c_str(), unitSymbol.c_str(), render.c_str());
+                lilv_node_free (unit);
+            }
         }
+        lilv_node_free (rdfType);
+        lilv_node_free (unitUri);
+        lilv_node_free (unitSymbolUri);
+        lilv_node_free (renderUri);
         std::fflush (stdout);
     }
 
