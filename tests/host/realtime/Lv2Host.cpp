@@ -210,9 +210,9 @@ protected:
     void afterRun() override
     {
         std::memset (in.data(), 0, in.size());
-        for (size_t i = 0; i < uiWrites.size(); ++i)
-            if (uiWrites[i].pending.exchange (false))
-                controls[i] = uiWrites[i].value.load();
+        for (auto& write : uiWrites)
+            if (write.pending.exchange (false) && write.cell != nullptr)
+                *write.cell = write.value.load();
     }
 
 private:
@@ -293,6 +293,7 @@ private:
                     parameterPorts.push_back (i);
                 }
                 lilv_instance_connect_port (instance, i, cell);
+                uiWrites[i].cell = cell;
             }
             else
             {
@@ -341,6 +342,7 @@ private:
     {
         std::atomic<float> value { 0.0f };
         std::atomic<bool> pending { false };
+        float* cell = nullptr; // the port's buffer, for control ports
     };
     std::vector<UiWrite> uiWrites;
     float enabled = 1.0f;
