@@ -18,9 +18,9 @@ packages=(
   # dpkg-dev to unpack Debian's source packages, Wine to run the tests, x11-utils to see their
   # windows
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine64 wine x11-utils
-  # the release: the archives, the Windows installer (makensis), its icons (icotool), and the
-  # Debian package's checker
-  zip nsis icoutils lintian
+  # the release: the archives, the Windows installer (makensis), its icons (icotool, wrestool),
+  # the Debian package's checkers
+  zip nsis icoutils lintian desktop-file-utils
 )
 # A machine may carry its own Node.js; Debian's is only needed where none is.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -60,9 +60,11 @@ grep -q "SIL Open Font License" "$root/usr/share/doc/$package/copyright" || fail
 if command -v desktop-file-validate > /dev/null; then
   desktop-file-validate "$root/usr/share/applications/$package.desktop" || fail "the desktop entry is not valid"
 fi
-for size in 16 32 48 64 128 256; do
-  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/$package.png"
-  [ ! -d "$tree/resources/icons" ] || [ -f "$icon" ] || fail "no ${size}x${size} icon"
+icon="$(sed -n 's/^Icon=//p' "$root/usr/share/applications/$package.desktop")"
+for size in 16 24 32 48 64 128 256; do
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+  [ -f "$png" ] || fail "no ${size}x${size} icon for the desktop entry"
+  [[ "$(pngtopnm "$png" 2> /dev/null | pnmfile)" == *" $size by $size "* ]] || fail "${png#$root} is not a $size-pixel PNG"
 done
 
 "$check" "$vst3" "$lv2" > "$dir/check.log" 2>&1 || { cat "$dir/check.log"; fail "the installed bundles do not load"; }
