@@ -27,6 +27,7 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PUBLISHER}"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PUBLISHER}"
+ShowUninstDetails show
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"

@@ -106,13 +106,20 @@ linux() {
   { cat <<EOF
 $name $version for Linux (x86-64)
 
+With the Debian package (${slug}_${version}_amd64.deb; Debian 12, Ubuntu 22.04 and later)
+  sudo apt install ./${slug}_${version}_amd64.deb
+  It puts the VST3 plug-in into /usr/lib/vst3/, the LV2 plug-in into /usr/lib/lv2/ and the
+  Standalone into /usr/bin/$slug, with an entry in the desktop's application menu.
+  To uninstall: sudo apt remove $slug
+
+With this archive
 VST3     copy the folder "$name.vst3" into ~/.vst3/
          (for every user: /usr/local/lib/vst3/)
 LV2      copy the folder "$name.lv2" into ~/.lv2/
          (for every user: /usr/local/lib/lv2/)
 Standalone
          "$name" runs on its own; keep it anywhere, for example in ~/bin/.
-To uninstall: delete what you copied.
+         To uninstall: delete what you copied.
 
 Then let your host scan for new plug-ins (in Ardour: Window > Plugin Manager > Re-scan).
 Built on Debian 12; it uses the system's FreeType, libpng, libjpeg, zlib and libcurl
@@ -227,9 +234,10 @@ Section: sound
 Priority: optional
 Homepage: $site
 Description: harmonic tremolo with valve drive (VST3, LV2 and Standalone)
- $name splits the signal into a low and a high
- band and moves them in opposite directions, as the harmonic tremolos of
- early valve amplifiers did, then drives them through a valve stage.
+ $name splits the signal at a crossover into a low
+ and a high band and makes the two pulse in turn under an LFO, as the
+ harmonic tremolos of early valve amplifiers did, with a valve-style drive
+ ahead of the split.
  .
  This package installs the VST3 plug-in into /usr/lib/vst3, the LV2 plug-in
  into /usr/lib/lv2 and the Standalone application as $slug.

@@ -23,6 +23,39 @@ dist="$here/dist"
 rm -rf "$dist"
 "$here/scripts/package.sh" linux "$native" "$dist"
 "$here/scripts/package.sh" windows "$windows" "$dist"
+
+# What was packed, tested as packed: the archives unpacked, their bundles loaded in a host and each
+# put through a validator (the Windows one under Wine, in a prefix made for this run), the Debian
+# package through lintian. The validators live beside the checkout (README); a release without
+# them must be asked for.
+name="$(sed -n 's/^QUORVANE_PRODUCT_NAME:STRING=//p' "$native/CMakeCache.txt")"
+check="$(mktemp -d)"
+export QUORVANE_WINE_ROOT="$check/wine"
+trap 'for p in "$QUORVANE_WINE_ROOT"/prefix-*; do WINEPREFIX="$p" /usr/lib/wine/wineserver -k 2> /dev/null || true; done
+      rm -rf "$check"' EXIT
+tar -C "$check" -xzf "$dist"/*-linux-x86_64.tar.gz
+unzip -q -d "$check" "$dist"/*-windows-x64.zip
+linux="$(echo "$check"/*-linux-x86_64)" windows_files="$(echo "$check"/*-windows-x64)"
+xvfb-run -a -s "-screen 0 1920x1080x24" "$native/quorvane_host_check" "$linux/$name.vst3" "$linux/$name.lv2" \
+  > "$check/host.log" 2>&1 || { cat "$check/host.log"; echo "release: the packed bundles do not load" >&2; exit 1; }
+grep -E "^== |name:" "$check/host.log"
+validate() {
+  local status=0
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$here/tests/host/validate.sh" "$@" || status=$?
+  if [ $status -eq 77 ] && [ -n "${QUORVANE_RELEASE_UNVALIDATED:-}" ]; then
+    echo "release: NOT VALIDATED ($*): no validator, and QUORVANE_RELEASE_UNVALIDATED is set"
+  elif [ $status -ne 0 ]; then
+    echo "release: the validator failed or is missing on what was packed: $*" >&2
+    echo "  (QUORVANE_RELEASE_UNVALIDATED=1 releases without validators)" >&2
+    exit 1
+  fi
+}
+validate pluginval "$linux/$name.vst3" 1
+validate pluginval "$linux/$name.lv2" 1
+validate --windows steinberg "$windows_files/$name.vst3"
+lintian --fail-on error "$dist"/*.deb > "$check/lintian" 2>&1 || { cat "$check/lintian"; echo "release: lintian found errors" >&2; exit 1; }
+echo "lintian: $(grep -c '^E:' "$check/lintian" || true) errors, $(grep -c '^W:' "$check/lintian" || true) warnings"
+
 (cd "$dist" && sha256sum -- * > SHA256SUMS)
 for file in "$dist"/*; do
   echo "release: $file ($(du -h "$file" | cut -f1))"
