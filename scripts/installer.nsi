@@ -124,8 +124,21 @@ SectionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionStandalone} "The application that runs on its own, with a Start-menu entry."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
+; Where Windows does not raise the installer to administrator (UAC off, or started by a program
+; that cannot ask), it stops with Windows' own code for that rather than failing half-way.
+!macro RequireAdministrator
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "admin"
+    MessageBox MB_ICONSTOP "${PRODUCT} installs into Program Files, which needs administrator rights." /SD IDOK
+    SetErrorLevel 740
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
   SetRegView 64
+  !insertmacro RequireAdministrator
   ; An upgrade offers the components that are there now (a fresh install offers both).
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
@@ -140,6 +153,7 @@ FunctionEnd
 
 Function un.onInit
   SetRegView 64
+  !insertmacro RequireAdministrator
 FunctionEnd
 
 Section "Uninstall"
