@@ -104,11 +104,10 @@ kept() { (cd "$roaming" && find . -type f ! -path './Microsoft/*' -print0 | sort
 kept > "$dir/before"
 eval "program=$(sed 's/ \/S$//' <<< "$quiet")"
 wine "$program" /S || fail "the uninstaller failed"
-# The uninstaller runs on from a copy of itself, so what it removes is waited for.
-for ((i = 0; i < 600; ++i)); do
-  [ ! -e "$folder/Uninstall $name.exe" ] && ! wine reg query "$key" > /dev/null 2>&1 && break
-  sleep 0.2
-done
+# The uninstaller runs on from a copy of itself in the profile's temporary folder, so nothing may
+# run in the prefix (scripts/wine.sh relinks the profile) until the prefix's server has ended: it
+# ends 20 s after its last program.
+timeout 300 env WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w || fail "the uninstaller did not end within 300 s"
 left="$(cd "$drive" && find "Program Files" "Program Files (x86)" "ProgramData/Microsoft/Windows/Start Menu" -iname '*quorvane*')"
 [ -z "$left" ] || fail "left after uninstalling: $left"
 ! wine reg query "$key" > /dev/null 2>&1 || fail "the entry is still there"
