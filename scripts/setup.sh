@@ -17,8 +17,12 @@ packages=(
   # real hosts for the host-level tests, and what the plug-in validators need to run
   ardour audacity libflac12 libvorbis0a libvorbisenc2 libvorbisfile3 libogg0
   # the Windows build: MinGW-w64 compilers, zlib for them, nasm for libjpeg-turbo's SIMD code,
-  # dpkg-dev to unpack Debian's source packages, Wine to run the tests, zip for the release
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine64 wine zip
+  # dpkg-dev to unpack Debian's source packages, Wine to run the tests, x11-utils to see their
+  # windows
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine64 wine x11-utils
+  # the release: the archives, the Windows installer (makensis), its icons (icotool, wrestool),
+  # the Debian package's checkers
+  zip nsis icoutils lintian desktop-file-utils
 )
 # A machine may carry its own Node.js; Debian's is only needed where none is.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -119,7 +119,8 @@ case "${1:-}" in
     ;;
   --sanitize)
     sanitize
-    run_tree "$here/build-sanitize" quorvane_tests quorvane_host_tests -- -E "Validators|Ardour|Audacity|FuzzReplay.layout|HostedBinaries"
+    # The packages are made from Release trees only (Package.Debian).
+    run_tree "$here/build-sanitize" quorvane_tests quorvane_host_tests -- -E "Validators|Ardour|Audacity|FuzzReplay.layout|HostedBinaries|Package"
     ;;
   --tsan)
     sanitizer_args "-fsanitize=thread"

@@ -9,7 +9,24 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="$1"
 stamp="$prefix/.complete"
-[ -f "$stamp" ] && exit 0
+
+# The source packages, pinned: two releases a month apart build the same code. Each file apt
+# fetches must have the SHA-256 sum written here (apt checks the archive's signatures; these say
+# which files). To move to a newer version, change it and its sums together.
+sources=(
+  "libpng1.6=1.6.39-2+deb12u6"
+  "libjpeg-turbo=1:2.1.5-2"
+)
+sums="efd9099f7f74c7bcd4f1540a97be3ce1cb9bc4ff97dfc2062ea66117b17ce686  libpng1.6_1.6.39-2+deb12u6.dsc
+a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441  libpng1.6_1.6.39.orig.tar.gz
+bfb66eb5c000c6ce8dc4d6a146c2a81627143b8869f1e9ac9c1e5a286af3dc36  libpng1.6_1.6.39-2+deb12u6.debian.tar.xz
+d718ead0dfbcbc8523665c02a7f7152e31039ded641d022868722623bb3b486d  libjpeg-turbo_2.1.5-2.dsc
+254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c  libjpeg-turbo_2.1.5.orig.tar.gz
+cdb2433c2f7101345c1ffa14efb943787c675b86354691a32490845fe4bc9237  libjpeg-turbo_2.1.5-2.debian.tar.xz"
+# A finished prefix names the source folders it was built from; one built from other versions is
+# built again.
+expected="$(for s in "${sources[@]}"; do v="${s#*=}"; v="${v#*:}"; echo "${s%%=*}-${v%%-*}"; done)"
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$expected" ] && exit 0
 
 work="$prefix.src"
 apt="$work/apt"
@@ -31,23 +48,26 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
 opts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/parts"
       -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root)
-echo "windows-libs: fetching Debian's sources of libpng1.6 and libjpeg-turbo"
+echo "windows-libs: fetching Debian's sources ${sources[*]}"
 apt-get "${opts[@]}" update > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 
-# The newest version first; a mirror may list a version it no longer serves, so older ones follow.
 fetch() {
-  local package="$1" version
-  for version in "" $(apt-cache "${opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -rVu); do
-    if (cd "$work/src" && apt-get "${opts[@]}" source "$package${version:+=$version}") >> "$work/apt.log" 2>&1; then
-      return 0
-    fi
-  done
-  cat "$work/apt.log"
-  echo "windows-libs: no source of $package could be fetched" >&2
-  return 1
+  (cd "$work/src" && apt-get "${opts[@]}" source "$1") >> "$work/apt.log" 2>&1 || {
+    cat "$work/apt.log"
+    echo "windows-libs: the mirror no longer serves $1; pin a version it serves (and its sums) in $0," >&2
+    echo "  or point QUORVANE_DEBIAN_MIRROR at a mirror that keeps it" >&2
+    return 1
+  }
 }
-fetch libpng1.6
-fetch libjpeg-turbo
+for source in "${sources[@]}"; do fetch "$source"; done
+(cd "$work/src" && sha256sum --quiet --strict -c - <<< "$sums") || {
+  echo "windows-libs: the fetched sources are not the pinned files" >&2
+  exit 1
+}
+[ "$(cd "$work/src" && find . -maxdepth 1 -type f | wc -l)" -eq "$(wc -l <<< "$sums")" ] || {
+  echo "windows-libs: apt fetched files that are not pinned: $(cd "$work/src" && ls -p | grep -v /)" >&2
+  exit 1
+}
 
 # build <source folder> <cmake arguments...>: configure, build and install one library, static only.
 build() {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What the Windows binaries need and offer, read from their import and export tables: every DLL
+# What the Windows binaries need and offer, read from their import and export tables and resources: every DLL
 # they import is Windows' own (the C and C++ runtimes and the threads library are linked in), the
 # VST3 exports its three entry points and the programs export nothing. And the chain's vector paths:
 # Windows aligns the stack to 16 bytes only, so an aligned 32- or 64-byte move on the stack (GCC bug
@@ -32,6 +32,31 @@ for binary in "$vst3" "$standalone" "$render"; do
   [ "$binary" = "$vst3" ] && expected=$(printf '%s\n' ExitDll GetPluginFactory InitDll)
   [ "$exports" = "$expected" ] || fail "$(basename "$binary") exports other names than ${expected:-none}"
 done
+
+# The resources Explorer and Windows read (wrestool, Debian's icoutils): the Standalone's icon (all
+# sizes), manifest (DPI awareness, common controls 6) and version; the VST3 module's version; the
+# bundle's folder icon.
+if command -v wrestool > /dev/null; then
+  version="$(sed -n 's/^QUORVANE_VERSION:STRING=//p' "$(dirname "$standalone")/../../../CMakeCache.txt")"
+  for binary in "$standalone" "$vst3"; do
+    strings="$(wrestool -x --raw -t 16 "$binary" | strings -el | paste -sd '|')"
+    for field in "CompanyName|Quorvane Audio" "ProductName|Quorvane Harmonic Tremolo" "FileVersion|$version" \
+                 "ProductVersion|$version" "FileDescription|Quorvane Harmonic Tremolo"; do
+      [[ "|$strings|" == *"|$field"* ]] || fail "$(basename "$binary"): no version field $field"
+    done
+  done
+  icons="$(wrestool -l -t 3 "$standalone" | grep -c 'type=icon' || true)"
+  [ "$icons" -ge 7 ] && wrestool -l -t 14 "$standalone" | grep -q group_icon || fail "the Standalone has $icons icons"
+  manifest="$(wrestool -x --raw -t 24 -n 1 "$standalone" | tr -d '\r\n')"
+  [[ "$manifest" == *"PerMonitorV2"* && "$manifest" == *"Microsoft.Windows.Common-Controls"*'version="6.0.0.0"'* ]] \
+    || fail "the Standalone's manifest lacks DPI awareness or common controls 6"
+  sizes="$(icotool -l "$bundle/PlugIn.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | paste -sd ' ')"
+  [ "$sizes" = "16 24 32 48 64 128 256" ] || fail "PlugIn.ico has the sizes \"$sizes\""
+  grep -q "IconResource=PlugIn.ico,0" "$bundle/desktop.ini" || fail "no desktop.ini naming PlugIn.ico in the bundle"
+  echo "resources: version of both binaries, the Standalone's icon ($icons sizes) and manifest, the bundle's PlugIn.ico ($sizes)"
+else
+  fail "wrestool (Debian's icoutils) is not installed: scripts/setup.sh installs it"
+fi
 
 # Aligned vector moves (vmovaps/apd, vmovdqa*, the non-temporal stores) of ymm or zmm registers
 # addressed from the stack or frame pointer. The count of wide-register instructions shows the
