@@ -72,10 +72,9 @@ public:
     }
 
     /** Blocks for a while, so that what the plug-in's message thread has pending settles. */
-    void runFor (std::chrono::milliseconds duration, Counts& counts)
+    void runBlocks (int count, Counts& counts)
     {
-        const auto end = std::chrono::steady_clock::now() + duration;
-        while (std::chrono::steady_clock::now() < end)
+        for (int b = 0; b < count; ++b)
             add (counts, block());
     }
 
@@ -180,7 +179,10 @@ std::vector<Segment> play (TestHost& host, size_t power, size_t in, bool editorO
         Segment mirror { "until the host heard IN follow POWER", nullptr, {}, true };
         host.setParameter (in, params[in].high);
         host.setParameter (power, params[power].low);
-        s.runFor (std::chrono::milliseconds (100), mirror.counts);
+        // Settled means a second of audio: the editor's writes of the segments before (the host
+        // overwriting some as it played them) are past the time in which the plug-in takes a port
+        // value equal to one of them for its echo.
+        s.runBlocks ((int) TestHost::sampleRate / TestHost::blockSize, mirror.counts);
         host.forgetReports();
         mirrorReachedHost = true;
         for (const auto powerOn : { true, false })
