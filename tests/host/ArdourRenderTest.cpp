@@ -118,6 +118,8 @@ TEST_P (ArdourRender, LocksToTheBeatLikeTheProcessorRunOffline)
     if (status == 77)
         GTEST_SKIP() << "Ardour is not installed (apt-get install ardour): " << log;
     ASSERT_EQ (status, 0u) << log;
+    if (log.isNotEmpty()) // attempts Ardour did not finish, tried again
+        std::cout << "[ Ardour   ] " << log << "\n";
 
     const auto ardour = quorvane::test::readWav (out);
     ASSERT_NE (ardour, nullptr);
@@ -125,16 +127,26 @@ TEST_P (ArdourRender, LocksToTheBeatLikeTheProcessorRunOffline)
     ASSERT_EQ (ardour->getNumSamples(), length);
 
     const auto here = renderHere (c.bpm);
-    float maxDifference = 0.0f, maxLevel = 0.0f;
+    float maxDifference = 0.0f, maxLevel = 0.0f, ardourLevel = 0.0f;
+    int worst = 0, firstSound = -1, lastSound = -1;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
         {
-            maxDifference = std::max (maxDifference, std::abs (ardour->getSample (ch, i) - here.getSample (ch, i)));
+            const auto difference = std::abs (ardour->getSample (ch, i) - here.getSample (ch, i));
+            if (difference > maxDifference)
+                maxDifference = difference, worst = i;
             maxLevel = std::max (maxLevel, std::abs (here.getSample (ch, i)));
+            ardourLevel = std::max (ardourLevel, std::abs (ardour->getSample (ch, i)));
+            if (ardour->getSample (ch, i) != 0.0f)
+            {
+                firstSound = firstSound < 0 ? i : std::min (firstSound, i);
+                lastSound = std::max (lastSound, i);
+            }
         }
 
     std::cout << "[ Ardour   ] " << c.format << " at " << c.bpm << " bpm: max difference " << maxDifference
-              << " of full scale (output peak " << maxLevel << ")\n";
+              << " of full scale at sample " << worst << " (output peak " << maxLevel << ", Ardour's " << ardourLevel
+              << ", Ardour's sound from sample " << firstSound << " to " << lastSound << ")\n";
     EXPECT_GT (maxLevel, 0.1f);
     // Ardour positions beats to 1/1920 of a beat.
     EXPECT_LT (maxDifference, 1.5e-3f);

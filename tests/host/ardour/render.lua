@@ -43,13 +43,24 @@ Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, AR
 wait_for ("the transport to go back to the start", function () return Session:transport_sample () == 0 end)
 run_audio (0.5, "for the plug-in's filters to fall silent")
 
+-- What the generator gives while the transport rolls, counted through the export: under load Ardour
+-- has been seen to export a range with its transport stopped, which is silence in and out.
+local given = noise:to_insert ():plugin (0):to_luaproc ():shmem ()
+given:atomic_set_int (0, 0)
 local ex = Session:simple_export ()
 ex:set_name (env ("QV_NAME"))
 ex:set_folder (env ("QV_FOLDER"))
 ex:set_range (0, samples)
 assert (ex:set_preset ("3c9e1d7a-5b2f-4e8c-a6d4-7f0b1e2d3c4a"), "no export preset")
 assert (ex:run_export (), "export failed")
-print ("rendered " .. samples .. " samples")
+local noise_given = given:atomic_get_int (0)
+print ("noise given for " .. noise_given .. " samples")
+if noise_given < samples then
+  -- Not a render of the plug-in: render.sh tries again.
+  print ("the export ran with the transport stopped: noise for " .. noise_given .. " of " .. samples .. " samples")
+else
+  print ("rendered " .. samples .. " samples")
+end
 
 close_session ()
 quit ()

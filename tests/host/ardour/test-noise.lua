@@ -1,6 +1,11 @@
 ardour { ["type"] = "dsp", name = "Quorvane Test Noise", category = "Utility", license = "MIT",
          author = "Quorvane Audio", description = [[Test noise keyed to the transport position; silence while stopped]] }
 
+function dsp_init (rate)
+  self:shmem ():allocate (1)
+  self:shmem ():clear ()
+end
+
 function dsp_ioconfig () return { { audio_in = 2, audio_out = 2 } } end
 
 local function noise (n, c)
@@ -19,4 +24,6 @@ function dsp_run (ins, outs, n_samples)
     local a = outs[c]:array ()
     for i = 1, n_samples do a[i] = rolling and noise (pos + i - 1, c - 1) or 0 end
   end
+  -- The samples of noise given while rolling, for the session script to check an export by.
+  if rolling then self:shmem ():atomic_set_int (0, self:shmem ():atomic_get_int (0) + n_samples) end
 end
