@@ -7,6 +7,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <iostream>
 #include <map>
 
 namespace
@@ -377,4 +378,95 @@ TEST (Lv2Ports, AStateRestoredBeforeActivationWinsOverItsPortValuesWrittenAfter)
            { { "before", "tremoloDepth", 30.0f, 30.0f },
              { "restored", "tremoloDepth", 60.0f, 90.0f },
              { "moved", "tremoloDepth", 70.0f, 70.0f } });
+}
+
+// A host that offers the map and nothing else (no options, so no block-length bound), knows only
+// audio and control ports and leaves the atom ports unconnected, at any block length it likes:
+// the plug-in runs as the processor run directly does, with settings written to its control
+// ports or a factory preset restored by its URI. 8192 frames is longer than the 4096 the plug-in
+// prepares for without a bound, so such blocks run in slices.
+TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings; // written to the control ports
+        int program;                                         // a factory preset by its URI, or -1
+    };
+    const Case cases[] {
+        { "ports",
+          { { "tremoloDepth", 100.0f }, { "tremoloSpeed", 6.0f }, { "tremoloShape", 50.0f }, { "tremoloDrive", 40.0f },
+            { "tremoloBalance", 30.0f }, { "outputGain", -3.0f } },
+          -1 },
+        { "tempo-synced preset, no transport", {}, 6 }, // Quarter Pulse runs free
+        { "preset", {}, 3 },                            // Fast Shimmer
+    };
+    constexpr int frames = 3 * 8192 + 123;
+
+    juce::Random random (11);
+    std::vector<float> input ((size_t) frames * 2);
+    for (auto& sample : input)
+        sample = random.nextFloat() - 0.5f;
+    const juce::TemporaryFile in, out;
+    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuorvaneEffectsAudioProcessor processor;
+        if (c.program >= 0)
+            processor.setCurrentProgram (c.program);
+        for (const auto& [id, value] : c.settings)
+            quorvane::test::setPlain (processor, id, value);
+        constexpr int block = 512;
+        processor.setRateAndBufferSizeDetails (48000.0, block);
+        processor.prepareToPlay (48000.0, block);
+        juce::AudioBuffer<float> expected (2, frames);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < frames; start += block)
+        {
+            const auto n = std::min (block, frames - start);
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                expected.copyFrom (ch, start, buffer, ch, 0, n);
+        }
+
+        juce::String setup;
+        if (c.program >= 0)
+            setup << "preset https://quorvane.audio/plugins/harmonic-tremolo:preset" << (c.program + 1) << "\n";
+        for (const auto& [id, value] : c.settings)
+            setup << "set " << id << " " << value << "\n";
+
+        for (const auto blockLength : { 1, 37, 256, 4096, 8192 })
+        {
+            SCOPED_TRACE (blockLength);
+            const auto run = runProbe (setup + "render " + in.getFile().getFullPathName() + " "
+                                           + out.getFile().getFullPathName() + " " + juce::String (blockLength) + "\n",
+                                       "bare");
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            juce::MemoryBlock rendered;
+            ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
+            ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
+
+            const auto* lv2 = static_cast<const float*> (rendered.getData());
+            float worst = 0.0f, peak = 0.0f, changed = 0.0f;
+            for (int i = 0; i < frames; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto k = (size_t) i * 2 + (size_t) ch;
+                    worst = std::max (worst, std::abs (expected.getSample (ch, i) - lv2[k]));
+                    peak = std::max (peak, std::abs (lv2[k]));
+                    changed = std::max (changed, std::abs (lv2[k] - input[k]));
+                }
+            std::cout << "[ bare LV2 ] " << c.name << ", blocks of " << blockLength << ": max difference " << worst
+                      << " (output peak " << peak << ")\n";
+            EXPECT_LT (worst, 1.0e-6f);
+            EXPECT_GT (peak, 0.1f);
+            EXPECT_GT (changed, 0.05f) << "the tremolo works on the signal";
+        }
+    }
 }
