@@ -151,6 +151,8 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
         EXPECT_EQ (port.joinIntoString (" ", 6), p.getName (100));
         EXPECT_EQ (properties[p.paramID].contains ("toggled"), p.isBoolean());
         EXPECT_EQ (properties[p.paramID].contains ("enumeration"), p.paramID == "tremoloNote");
+        // Hosts offer their own bypass (the enabled port, which drives POWER), not POWER's port too.
+        EXPECT_EQ (properties[p.paramID].contains ("notOnGUI"), p.paramID == "masterBypass");
 
         // Every scale point carries the text the plug-in prints at its value (a space after it
         // where another label extends it with a letter, which Ardour would take for the same).
@@ -468,5 +470,54 @@ TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
             EXPECT_GT (peak, 0.1f);
             EXPECT_GT (changed, 0.05f) << "the tremolo works on the signal";
         }
+    }
+}
+
+// The host's enabled and POWER disagree when the musician turns POWER at the faceplate while the
+// host holds enabled the other way: the musician's action runs until the host changes enabled
+// again; the editor tells the host, which shows it if it takes the write. A session reopened
+// (the host's enabled elsewhere, the state restored, then the saved port values written back
+// after activation, as some hosts do) runs what was saved. An automation lane on the POWER port
+// itself (hidden from generic controls, kept for sessions) still moves POWER.
+TEST (Lv2EditorPointer, WhenTheHostsEnabledAndPowerDisagreeTheLatestActionWins)
+{
+    struct Case
+    {
+        const char* name;
+        const char* script; // $P clicks POWER; $R saves and reopens; then the host moves enabled
+        float clickedHost, clickedRuns;   // enabled, as the host holds it and as it runs
+        float restoredHost, restoredRuns; // after the reopening
+        float hostHost, hostRuns;         // once the host has changed enabled again
+    };
+    const Case cases[] {
+        { "POWER on while the host holds enabled 0, the host takes the editor's write",
+          "set enabled 0\nblock 10\n$P\nsettle\nblock 2\nreport clicked\n$R set enabled 0\nblock 10\nreport host\n",
+          1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f },
+        { "POWER on while the host holds enabled 0 and keeps its own control",
+          "uiignore enabled\nset enabled 0\nblock 10\n$P\nblock 100\nreport clicked\n$R "
+          "set enabled 1\nblock 5\nset enabled 0\nblock 10\nreport host\n",
+          0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f },
+        { "POWER off while the host holds enabled 1 and keeps its own control",
+          "uiignore enabled\n$P\nblock 100\nreport clicked\n$R "
+          "set enabled 0\nblock 5\nset enabled 1\nblock 10\nreport host\n",
+          1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f },
+        { "an automation lane on the POWER port turns POWER off",
+          "set masterBypass 1\nblock 10\nsettle\nblock 2\nreport clicked\n$R set enabled 1\nblock 10\nreport host\n",
+          0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f },
+    };
+    const auto power = juce::String ("toggle masterBypass ") + spotOf ("masterBypass");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Reopening: the host's enabled starts at the other value (moving POWER with it), and the
+        // saved one is written back after the restore and activation.
+        const auto reopen = juce::String ("save s\nset enabled ") + (c.clickedHost >= 0.5f ? "0" : "1")
+                            + "\nblock 5\nrestore s late\nblock 10\nreport restored\n";
+        const auto run = runProbe ("editor\nsettle\n" + juce::String (c.script).replace ("$P", power).replace ("$R ", reopen));
+        check (run, { { "clicked", "enabled", c.clickedHost, c.clickedRuns },
+                      { "clicked", "masterBypass", any, 1.0f - c.clickedRuns },
+                      { "restored", "enabled", c.restoredHost, c.restoredRuns },
+                      { "host", "enabled", c.hostHost, c.hostRuns },
+                      { "host", "masterBypass", any, 1.0f - c.hostRuns } });
     }
 }
