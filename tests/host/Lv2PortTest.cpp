@@ -473,6 +473,78 @@ TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
     }
 }
 
+// A tempo-synced program keeps time with the host's transport at any block length: blocks longer
+// than the bound the host announced (256 frames) run in slices, each at its own position moved on
+// from the one the host sent with the block.
+TEST (Lv2Ports, LongBlocksKeepTimeWithTheHostsTransport)
+{
+    class Rolling final : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setIsPlaying (true);
+            info.setTimeInSamples (sample);
+            info.setPpqPosition ((double) sample / 48000.0 * bpm / 60.0);
+            return info;
+        }
+        double bpm = 90.0;
+        int64_t sample = 0;
+    };
+    constexpr int frames = 4 * 8192 + 123, program = 6; // Quarter Pulse: SYNC on, 1/4
+
+    juce::Random random (5);
+    std::vector<float> input ((size_t) frames * 2);
+    for (auto& sample : input)
+        sample = random.nextFloat() - 0.5f;
+    const juce::TemporaryFile in, out;
+    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
+
+    QuorvaneEffectsAudioProcessor processor;
+    processor.setCurrentProgram (program);
+    Rolling playHead;
+    processor.setPlayHead (&playHead);
+    constexpr int block = 256;
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+    std::vector<float> expected (input.size());
+    juce::MidiBuffer midi;
+    for (int start = 0; start < frames; start += block)
+    {
+        const auto n = std::min (block, frames - start);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
+        playHead.sample = start;
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                expected[(size_t) (start + i) * 2 + (size_t) ch] = buffer.getSample (ch, i);
+    }
+
+    for (const auto blockLength : { 37, 256, 8192 })
+    {
+        SCOPED_TRACE (blockLength);
+        const auto run = runProbe ("preset Quarter Pulse\ntransport " + juce::String (playHead.bpm) + "\nrender "
+                                   + in.getFile().getFullPathName() + " " + out.getFile().getFullPathName() + " "
+                                   + juce::String (blockLength) + "\n");
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        juce::MemoryBlock rendered;
+        ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
+        ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
+        const auto* lv2 = static_cast<const float*> (rendered.getData());
+        float worst = 0.0f;
+        for (size_t k = 0; k < input.size(); ++k)
+            worst = std::max (worst, std::abs (expected[k] - lv2[k]));
+        std::cout << "[ LV2      ] transport at " << playHead.bpm << " bpm, blocks of " << blockLength
+                  << ": max difference " << worst << "\n";
+        EXPECT_LT (worst, 1.0e-6f);
+    }
+}
+
 // The host's enabled and POWER disagree when the musician turns POWER at the faceplate while the
 // host holds enabled the other way: the musician's action runs until the host changes enabled
 // again; the editor tells the host, which shows it if it takes the write. A session reopened

@@ -16,6 +16,8 @@
 //   render <in> <out> [frames]  run a file of stereo 32-bit float frames (interleaved, native
 //                               order) through the plug-in in blocks of that many frames (256
 //                               unless given; at most 8192), into <out>
+//   transport <bpm>             from now on every block starts with the position of a transport
+//                               rolling from beat 0 (in 4/4) at that tempo, as hosts send it
 //   editor                      open the plug-in's UI
 // The UI's port writes, and a user at its window:
 //   uidelay <n>                 from now on the UI's port writes reach the port buffers n blocks
@@ -58,6 +60,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/presets/presets.h>
+#include <lv2/time/time.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -150,6 +153,8 @@ struct Host
     std::deque<UiWrite> uiWrites;
     std::vector<uint32_t> uiIgnored; // ports
     uint64_t blocksRun = 0, uiDelay = 0;
+    int64_t framesRun = 0;
+    double transportBpm = 0.0; // 0: no position sent
     bool holdingUiWrites = false;
 
     ~Host()
@@ -254,6 +259,7 @@ struct Host
             deliverUiWrites();
             lilv_instance_run (instance, frames);
             ++blocksRun;
+            framesRun += frames;
             return;
         }
 
@@ -262,6 +268,28 @@ struct Host
         lv2_atom_forge_init (&forge, &mapFeature);
         lv2_atom_forge_set_buffer (&forge, in, sizeof (in));
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        if (transportBpm > 0.0)
+        {
+            const auto beat = (double) framesRun / 48000.0 * transportBpm / 60.0;
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, map (nullptr, LV2_TIME__Position));
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__frame));
+            lv2_atom_forge_long (&forge, framesRun);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, 1.0f);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forge, (float) transportBpm);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beat));
+            lv2_atom_forge_double (&forge, beat);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beatUnit));
+            lv2_atom_forge_int (&forge, 4);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forge, 4.0f);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__bar));
+            lv2_atom_forge_long (&forge, (int64_t) std::floor (beat / 4.0));
+            lv2_atom_forge_pop (&forge, &object);
+        }
         lv2_atom_forge_pop (&forge, &sequence);
 
         auto* outAtom = reinterpret_cast<LV2_Atom*> (out);
@@ -270,6 +298,7 @@ struct Host
         deliverUiWrites();
         lilv_instance_run (instance, frames);
         ++blocksRun;
+        framesRun += frames;
     }
 
     bool render (const std::string& inPath, const std::string& outPath, uint32_t frameCount)
@@ -718,6 +747,11 @@ struct Host
             if (! (words >> frames))
                 frames = blockSize;
             return render (from, to, frames);
+        }
+        if (command == "transport")
+        {
+            words >> transportBpm;
+            return transportBpm > 0.0 || fail ("transport needs a tempo");
         }
         if (command == "editor")
             return openEditor();
