@@ -7,6 +7,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <iostream>
 #include <map>
 
 namespace
@@ -150,6 +151,8 @@ TEST (Lv2Ports, DescribeTheParametersAsTheProcessorHasThem)
         EXPECT_EQ (port.joinIntoString (" ", 6), p.getName (100));
         EXPECT_EQ (properties[p.paramID].contains ("toggled"), p.isBoolean());
         EXPECT_EQ (properties[p.paramID].contains ("enumeration"), p.paramID == "tremoloNote");
+        // Hosts offer their own bypass (the enabled port, which drives POWER), not POWER's port too.
+        EXPECT_EQ (properties[p.paramID].contains ("notOnGUI"), p.paramID == "masterBypass");
 
         // Every scale point carries the text the plug-in prints at its value (a space after it
         // where another label extends it with a letter, which Ardour would take for the same).
@@ -377,4 +380,216 @@ TEST (Lv2Ports, AStateRestoredBeforeActivationWinsOverItsPortValuesWrittenAfter)
            { { "before", "tremoloDepth", 30.0f, 30.0f },
              { "restored", "tremoloDepth", 60.0f, 90.0f },
              { "moved", "tremoloDepth", 70.0f, 70.0f } });
+}
+
+// A host that offers the map and nothing else (no options, so no block-length bound), knows only
+// audio and control ports and leaves the atom ports unconnected, at any block length it likes:
+// the plug-in runs as the processor run directly does, with settings written to its control
+// ports or a factory preset restored by its URI. 8192 frames is longer than the 4096 the plug-in
+// prepares for without a bound, so such blocks run in slices.
+TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings; // written to the control ports
+        int program;                                         // a factory preset by its URI, or -1
+    };
+    const Case cases[] {
+        { "ports",
+          { { "tremoloDepth", 100.0f }, { "tremoloSpeed", 6.0f }, { "tremoloShape", 50.0f }, { "tremoloDrive", 40.0f },
+            { "tremoloBalance", 30.0f }, { "outputGain", -3.0f } },
+          -1 },
+        { "tempo-synced preset, no transport", {}, 6 }, // Quarter Pulse runs free
+        { "preset", {}, 3 },                            // Fast Shimmer
+    };
+    constexpr int frames = 3 * 8192 + 123;
+
+    juce::Random random (11);
+    std::vector<float> input ((size_t) frames * 2);
+    for (auto& sample : input)
+        sample = random.nextFloat() - 0.5f;
+    const juce::TemporaryFile in, out;
+    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuorvaneEffectsAudioProcessor processor;
+        if (c.program >= 0)
+            processor.setCurrentProgram (c.program);
+        for (const auto& [id, value] : c.settings)
+            quorvane::test::setPlain (processor, id, value);
+        constexpr int block = 512;
+        processor.setRateAndBufferSizeDetails (48000.0, block);
+        processor.prepareToPlay (48000.0, block);
+        juce::AudioBuffer<float> expected (2, frames);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < frames; start += block)
+        {
+            const auto n = std::min (block, frames - start);
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                expected.copyFrom (ch, start, buffer, ch, 0, n);
+        }
+
+        juce::String setup;
+        if (c.program >= 0)
+            setup << "preset https://quorvane.audio/plugins/harmonic-tremolo:preset" << (c.program + 1) << "\n";
+        for (const auto& [id, value] : c.settings)
+            setup << "set " << id << " " << value << "\n";
+
+        for (const auto blockLength : { 1, 37, 256, 4096, 8192 })
+        {
+            SCOPED_TRACE (blockLength);
+            const auto run = runProbe (setup + "render " + in.getFile().getFullPathName() + " "
+                                           + out.getFile().getFullPathName() + " " + juce::String (blockLength) + "\n",
+                                       "bare");
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            juce::MemoryBlock rendered;
+            ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
+            ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
+
+            const auto* lv2 = static_cast<const float*> (rendered.getData());
+            float worst = 0.0f, peak = 0.0f, changed = 0.0f;
+            for (int i = 0; i < frames; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto k = (size_t) i * 2 + (size_t) ch;
+                    worst = std::max (worst, std::abs (expected.getSample (ch, i) - lv2[k]));
+                    peak = std::max (peak, std::abs (lv2[k]));
+                    changed = std::max (changed, std::abs (lv2[k] - input[k]));
+                }
+            std::cout << "[ bare LV2 ] " << c.name << ", blocks of " << blockLength << ": max difference " << worst
+                      << " (output peak " << peak << ")\n";
+            EXPECT_LT (worst, 1.0e-6f);
+            EXPECT_GT (peak, 0.1f);
+            EXPECT_GT (changed, 0.05f) << "the tremolo works on the signal";
+        }
+    }
+}
+
+// A tempo-synced program keeps time with the host's transport at any block length: blocks longer
+// than the bound the host announced (256 frames) run in slices, each at its own position moved on
+// from the one the host sent with the block.
+TEST (Lv2Ports, LongBlocksKeepTimeWithTheHostsTransport)
+{
+    class Rolling final : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setIsPlaying (true);
+            info.setTimeInSamples (sample);
+            info.setPpqPosition ((double) sample / 48000.0 * bpm / 60.0);
+            return info;
+        }
+        double bpm = 90.0;
+        int64_t sample = 0;
+    };
+    constexpr int frames = 4 * 8192 + 123, program = 6; // Quarter Pulse: SYNC on, 1/4
+
+    juce::Random random (5);
+    std::vector<float> input ((size_t) frames * 2);
+    for (auto& sample : input)
+        sample = random.nextFloat() - 0.5f;
+    const juce::TemporaryFile in, out;
+    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
+
+    QuorvaneEffectsAudioProcessor processor;
+    processor.setCurrentProgram (program);
+    Rolling playHead;
+    processor.setPlayHead (&playHead);
+    constexpr int block = 256;
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+    std::vector<float> expected (input.size());
+    juce::MidiBuffer midi;
+    for (int start = 0; start < frames; start += block)
+    {
+        const auto n = std::min (block, frames - start);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
+        playHead.sample = start;
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                expected[(size_t) (start + i) * 2 + (size_t) ch] = buffer.getSample (ch, i);
+    }
+
+    for (const auto blockLength : { 37, 256, 8192 })
+    {
+        SCOPED_TRACE (blockLength);
+        const auto run = runProbe ("preset Quarter Pulse\ntransport " + juce::String (playHead.bpm) + "\nrender "
+                                   + in.getFile().getFullPathName() + " " + out.getFile().getFullPathName() + " "
+                                   + juce::String (blockLength) + "\n");
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        juce::MemoryBlock rendered;
+        ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
+        ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
+        const auto* lv2 = static_cast<const float*> (rendered.getData());
+        float worst = 0.0f;
+        for (size_t k = 0; k < input.size(); ++k)
+            worst = std::max (worst, std::abs (expected[k] - lv2[k]));
+        std::cout << "[ LV2      ] transport at " << playHead.bpm << " bpm, blocks of " << blockLength
+                  << ": max difference " << worst << "\n";
+        EXPECT_LT (worst, 1.0e-6f);
+    }
+}
+
+// The host's enabled and POWER disagree when the musician turns POWER at the faceplate while the
+// host holds enabled the other way: the musician's action runs until the host changes enabled
+// again; the editor tells the host, which shows it if it takes the write. A session reopened
+// (the host's enabled elsewhere, the state restored, then the saved port values written back
+// after activation, as some hosts do) runs what was saved. An automation lane on the POWER port
+// itself (hidden from generic controls, kept for sessions) still moves POWER.
+TEST (Lv2EditorPointer, WhenTheHostsEnabledAndPowerDisagreeTheLatestActionWins)
+{
+    struct Case
+    {
+        const char* name;
+        const char* script; // $P clicks POWER; $R saves and reopens; then the host moves enabled
+        float clickedHost, clickedRuns;   // enabled, as the host holds it and as it runs
+        float restoredHost, restoredRuns; // after the reopening
+        float hostHost, hostRuns;         // once the host has changed enabled again
+    };
+    const Case cases[] {
+        { "POWER on while the host holds enabled 0, the host takes the editor's write",
+          "set enabled 0\nblock 10\n$P\nsettle\nblock 2\nreport clicked\n$R set enabled 0\nblock 10\nreport host\n",
+          1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f },
+        { "POWER on while the host holds enabled 0 and keeps its own control",
+          "uiignore enabled\nset enabled 0\nblock 10\n$P\nblock 100\nreport clicked\n$R "
+          "set enabled 1\nblock 5\nset enabled 0\nblock 10\nreport host\n",
+          0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f },
+        { "POWER off while the host holds enabled 1 and keeps its own control",
+          "uiignore enabled\n$P\nblock 100\nreport clicked\n$R "
+          "set enabled 0\nblock 5\nset enabled 1\nblock 10\nreport host\n",
+          1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f },
+        { "an automation lane on the POWER port turns POWER off",
+          "set masterBypass 1\nblock 10\nsettle\nblock 2\nreport clicked\n$R set enabled 1\nblock 10\nreport host\n",
+          0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f },
+    };
+    const auto power = juce::String ("toggle masterBypass ") + spotOf ("masterBypass");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Reopening: the host's enabled starts at the other value (moving POWER with it), and the
+        // saved one is written back after the restore and activation.
+        const auto reopen = juce::String ("save s\nset enabled ") + (c.clickedHost >= 0.5f ? "0" : "1")
+                            + "\nblock 5\nrestore s late\nblock 10\nreport restored\n";
+        const auto run = runProbe ("editor\nsettle\n" + juce::String (c.script).replace ("$P", power).replace ("$R ", reopen));
+        check (run, { { "clicked", "enabled", c.clickedHost, c.clickedRuns },
+                      { "clicked", "masterBypass", any, 1.0f - c.clickedRuns },
+                      { "restored", "enabled", c.restoredHost, c.restoredRuns },
+                      { "host", "enabled", c.hostHost, c.hostRuns },
+                      { "host", "masterBypass", any, 1.0f - c.hostRuns } });
+    }
 }

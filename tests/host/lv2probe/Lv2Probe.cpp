@@ -3,23 +3,29 @@
 // plug-in's own UI in an X11 window, whose port writes it takes as a host does.
 //   quorvane_lv2_probe <bundle folder> [int32|int64|long]  < script
 // The optional word is the form of the block-length option it instantiates with (atom:Int in 4
-// bytes, atom:Int in 8 bytes, atom:Long). The script, one command a line:
+// bytes, atom:Int in 8 bytes, atom:Long), or "bare": a host that offers the map only, no options,
+// and leaves the atom ports unconnected. The script, one command a line:
 //   block [n]                   run n blocks (default 1), calling the UI's idle after each if open
 //   set <symbol> <value>        write a control port, as the host's own controls do
-//   preset <label> [state]      restore a factory preset, port values included; "state": the
+//   preset <label|URI> [state]  restore a factory preset, port values included; "state": the
 //                               plug-in's part only, the host ignoring the port values
 //   save <name>                 keep the state as a host saves it (port values and the plug-in's)
 //   restore <name> [state|late] restore a kept state; "state" as for presets; "late": the
 //                               plug-in's part, then activate, then write the port values (as
 //                               hosts do that write them through their own controls)
-//   render <in> <out>           run a file of stereo 32-bit float frames (interleaved, native
-//                               order) through the plug-in in blocks, into <out>
+//   render <in> <out> [frames]  run a file of stereo 32-bit float frames (interleaved, native
+//                               order) through the plug-in in blocks of that many frames (256
+//                               unless given; at most 8192), into <out>
+//   transport <bpm>             from now on every block starts with the position of a transport
+//                               rolling from beat 0 (in 4/4) at that tempo, as hosts send it
 //   editor                      open the plug-in's UI
 // The UI's port writes, and a user at its window:
 //   uidelay <n>                 from now on the UI's port writes reach the port buffers n blocks
 //                               after they are made (0, the default: at once), in order
 //   uihold                      keep the UI's port writes from the port buffers from now on...
 //   uirelease                   ...until this: then the kept ones reach them one per block
+//   uiignore <symbol>           from now on the UI's writes to that port never reach it (a host
+//                               that keeps its own control there)
 //   toggle <symbol> <x> <y>     click the UI at (x, y), fractions of its width and height, and
 //                               call its idle (no blocks run) until <symbol> runs another value
 //   drag <symbol> <x> <y> <dy> <steps>
@@ -54,6 +60,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/presets/presets.h>
+#include <lv2/time/time.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -62,6 +69,7 @@
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +104,7 @@ LV2_URID map (LV2_URID_Map_Handle, const char* uri)
 const char* unmap (LV2_URID_Unmap_Handle, LV2_URID urid) { return urid < uris.size() ? uris[urid].c_str() : nullptr; }
 
 constexpr uint32_t blockSize = 256;
+constexpr uint32_t maxRenderFrames = 8192;
 constexpr size_t atomCapacity = 16384;
 
 struct Host
@@ -110,12 +119,13 @@ struct Host
     LV2_Feature optionsF { LV2_OPTIONS__options, options };
     LV2_Feature boundedF { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature* features[5] { &mapF, &unmapF, &optionsF, &boundedF, nullptr };
+    bool bare = false; // features: the map only; the atom ports left unconnected
 
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
 
-    float audio[4][blockSize] {};
+    float audio[4][maxRenderFrames] {};
     alignas (8) uint8_t in[atomCapacity] {};
     alignas (8) uint8_t out[atomCapacity] {};
     float latency = 0.0f, freeWheeling = 0.0f;
@@ -141,7 +151,10 @@ struct Host
     };
     static constexpr auto held = std::numeric_limits<uint64_t>::max();
     std::deque<UiWrite> uiWrites;
+    std::vector<uint32_t> uiIgnored; // ports
     uint64_t blocksRun = 0, uiDelay = 0;
+    int64_t framesRun = 0;
+    double transportBpm = 0.0; // 0: no position sent
     bool holdingUiWrites = false;
 
     ~Host()
@@ -171,6 +184,11 @@ struct Host
             options[0] = { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int64_t), intType, &maxBlock64 };
         else if (optionForm == "long")
             options[0] = { LV2_OPTIONS_INSTANCE, 0, key, sizeof (int64_t), map (nullptr, LV2_ATOM__Long), &maxBlock64 };
+        else if (optionForm == "bare")
+        {
+            bare = true;
+            features[1] = nullptr;
+        }
         else
             return fail ("unknown option form " + optionForm);
 
@@ -203,10 +221,11 @@ struct Host
             const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
             if (lilv_port_is_a (plugin, port, audioPort))
                 lilv_instance_connect_port (instance, i, audio[audioIndex++ % 4]);
-            else if (symbol == "in")
-                lilv_instance_connect_port (instance, i, in);
-            else if (symbol == "out")
-                lilv_instance_connect_port (instance, i, out);
+            else if (symbol == "in" || symbol == "out")
+            {
+                if (! bare)
+                    lilv_instance_connect_port (instance, i, symbol == "in" ? in : out);
+            }
             else if (symbol == "latency")
                 lilv_instance_connect_port (instance, i, &latency);
             else if (symbol == "freeWheeling")
@@ -235,11 +254,42 @@ struct Host
     /** One block with an empty input sequence; the audio is whatever the buffers hold. */
     void run (uint32_t frames = blockSize)
     {
+        if (bare)
+        {
+            deliverUiWrites();
+            lilv_instance_run (instance, frames);
+            ++blocksRun;
+            framesRun += frames;
+            return;
+        }
+
         LV2_Atom_Forge forge;
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_init (&forge, &mapFeature);
         lv2_atom_forge_set_buffer (&forge, in, sizeof (in));
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        if (transportBpm > 0.0)
+        {
+            const auto beat = (double) framesRun / 48000.0 * transportBpm / 60.0;
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, map (nullptr, LV2_TIME__Position));
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__frame));
+            lv2_atom_forge_long (&forge, framesRun);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, 1.0f);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forge, (float) transportBpm);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beat));
+            lv2_atom_forge_double (&forge, beat);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beatUnit));
+            lv2_atom_forge_int (&forge, 4);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forge, 4.0f);
+            lv2_atom_forge_key (&forge, map (nullptr, LV2_TIME__bar));
+            lv2_atom_forge_long (&forge, (int64_t) std::floor (beat / 4.0));
+            lv2_atom_forge_pop (&forge, &object);
+        }
         lv2_atom_forge_pop (&forge, &sequence);
 
         auto* outAtom = reinterpret_cast<LV2_Atom*> (out);
@@ -248,18 +298,21 @@ struct Host
         deliverUiWrites();
         lilv_instance_run (instance, frames);
         ++blocksRun;
+        framesRun += frames;
     }
 
-    bool render (const std::string& inPath, const std::string& outPath)
+    bool render (const std::string& inPath, const std::string& outPath, uint32_t frameCount)
     {
+        if (frameCount < 1 || frameCount > maxRenderFrames)
+            return fail ("cannot render in blocks of " + std::to_string (frameCount));
         std::unique_ptr<FILE, int (*) (FILE*)> input (std::fopen (inPath.c_str(), "rb"), std::fclose);
         std::unique_ptr<FILE, int (*) (FILE*)> output (std::fopen (outPath.c_str(), "wb"), std::fclose);
         if (input == nullptr || output == nullptr)
             return fail ("cannot render " + inPath + " into " + outPath);
-        float frames[blockSize * 2];
+        std::vector<float> frames (maxRenderFrames * 2);
         for (;;)
         {
-            const auto n = (uint32_t) std::fread (frames, sizeof (float) * 2, blockSize, input.get());
+            const auto n = (uint32_t) std::fread (frames.data(), sizeof (float) * 2, frameCount, input.get());
             if (n == 0)
                 return true;
             for (uint32_t i = 0; i < n; ++i)
@@ -269,7 +322,7 @@ struct Host
             for (uint32_t i = 0; i < n; ++i)
                 for (int ch = 0; ch < 2; ++ch)
                     frames[2 * i + (uint32_t) ch] = audio[2 + ch][i];
-            std::fwrite (frames, sizeof (float) * 2, n, output.get());
+            std::fwrite (frames.data(), sizeof (float) * 2, n, output.get());
         }
     }
 
@@ -334,14 +387,24 @@ struct Host
         auto* labelUri = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
         auto* presets = lilv_plugin_get_related (plugin, presetClass);
         LilvState* state = nullptr;
-        LILV_FOREACH (nodes, i, presets)
+        if (label.find ("://") != std::string::npos)
         {
-            const auto* uri = lilv_nodes_get (presets, i);
+            auto* uri = lilv_new_uri (world, label.c_str());
             lilv_world_load_resource (world, uri);
-            auto* name = lilv_world_get (world, uri, labelUri, nullptr);
-            if (name != nullptr && label == lilv_node_as_string (name))
-                state = lilv_state_new_from_world (world, &mapFeature, uri);
-            lilv_node_free (name);
+            state = lilv_state_new_from_world (world, &mapFeature, uri);
+            lilv_node_free (uri);
+        }
+        else
+        {
+            LILV_FOREACH (nodes, i, presets)
+            {
+                const auto* uri = lilv_nodes_get (presets, i);
+                lilv_world_load_resource (world, uri);
+                auto* name = lilv_world_get (world, uri, labelUri, nullptr);
+                if (name != nullptr && label == lilv_node_as_string (name))
+                    state = lilv_state_new_from_world (world, &mapFeature, uri);
+                lilv_node_free (name);
+            }
         }
         lilv_nodes_free (presets);
         lilv_node_free (labelUri);
@@ -439,6 +502,8 @@ struct Host
 
     void takeUiWrite (uint32_t port, float value)
     {
+        if (std::find (uiIgnored.begin(), uiIgnored.end(), port) != uiIgnored.end())
+            return;
         if (uiDelay == 0 && ! holdingUiWrites && uiWrites.empty())
         {
             controls[port] = value;
@@ -677,8 +742,16 @@ struct Host
         if (command == "render")
         {
             std::string from, to;
+            uint32_t frames = blockSize;
             words >> from >> to;
-            return render (from, to);
+            if (! (words >> frames))
+                frames = blockSize;
+            return render (from, to, frames);
+        }
+        if (command == "transport")
+        {
+            words >> transportBpm;
+            return transportBpm > 0.0 || fail ("transport needs a tempo");
         }
         if (command == "editor")
             return openEditor();
@@ -695,6 +768,16 @@ struct Host
         if (command == "uirelease")
         {
             releaseUiWrites();
+            return true;
+        }
+        if (command == "uiignore")
+        {
+            std::string symbol;
+            words >> symbol;
+            const auto it = controlPorts.find (symbol);
+            if (it == controlPorts.end())
+                return fail ("no control port " + symbol);
+            uiIgnored.push_back (it->second);
             return true;
         }
         if (command == "toggle" || command == "drag")
@@ -791,8 +874,8 @@ int teardown (const std::string& bundlePath, int rounds, unsigned seed)
                         host->controls[i] = minimum[i] + unit (r) * (maximum[i] - minimum[i]);
                     }
                     for (auto& channel : host->audio)
-                        for (auto& sample : channel)
-                            sample = unit (r) - 0.5f;
+                        for (uint32_t s = 0; s < blockSize; ++s)
+                            channel[s] = unit (r) - 0.5f;
                     host->run();
                     if (! presetDone && elapsedMs() >= presetAtMs)
                     {
@@ -852,7 +935,7 @@ int main (int argc, char** argv)
 
     if (argc < 2 || argc > 3)
     {
-        std::fprintf (stderr, "usage: %s <bundle folder> [int32|int64|long] < script\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <bundle folder> [int32|int64|long|bare] < script\n", argv[0]);
         return 2;
     }
 

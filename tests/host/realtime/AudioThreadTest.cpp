@@ -159,6 +159,15 @@ std::vector<Segment> play (TestHost& host, size_t power, size_t in, bool editorO
         s.transport.playing = true;
         s.run ("transport rolling", blocks, [] (int) {});
         s.run ("tempo changing", blocks, [&] (int b) { s.transport.bpm = 60.0 + 17.0 * (b % 9); });
+        if (host.setLongBlocks (true))
+        {
+            // Run in slices of the bound, each with its own position.
+            const auto p = (size_t) std::distance (params.begin(), std::find_if (params.begin(), params.end(), [] (const auto& q)
+                                                                                 { return ! q.power && ! q.in && ! q.wrapper; }));
+            s.run ("blocks four times the bound and more, automated", blocks,
+                   [&] (int b) { host.setParameter (p, b % 2 == 0 ? params[p].high : params[p].low); });
+            host.setLongBlocks (false);
+        }
         s.run ("transport jumping and stopping", blocks, [&] (int b)
         {
             s.transport.ppq = (b * 37 % 64) / 3.0;

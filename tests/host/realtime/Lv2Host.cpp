@@ -180,6 +180,12 @@ public:
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
+    bool setLongBlocks (bool on) override
+    {
+        frames = (uint32_t) (on ? longBlockSize : blockSize);
+        return true;
+    }
+
     void closeEditor() override
     {
         if (ui != nullptr)
@@ -203,7 +209,7 @@ protected:
             fillInput (audio[ch].data(), (int) ch);
     }
 
-    void run() override { lilv_instance_run (instance, (uint32_t) blockSize); }
+    void run() override { lilv_instance_run (instance, frames); }
 
     // What the UI wrote during the block reaches the ports before the next, as a host delivers
     // it; the automation the host plays is written after it, so it wins where both touch a port.
@@ -333,7 +339,9 @@ private:
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
 
-    std::array<std::array<float, blockSize>, 4> audio {};
+    static constexpr int longBlockSize = 4 * blockSize + 37;
+    uint32_t frames = blockSize;
+    std::array<std::array<float, longBlockSize>, 4> audio {};
     alignas (8) std::array<uint8_t, 16384> in {};
     alignas (8) std::array<uint8_t, 16384> out {};
     std::vector<float> controls;

@@ -44,6 +44,10 @@ public:
     /** The host's own bypass, where it is not one of the plug-in's parameters (LV2's enabled port). */
     virtual bool hasHostBypass() const { return false; }
     virtual void setHostBypass (bool) {}
+    /** Blocks longer than the host told the plug-in to expect (LV2 hosts without a bound pass
+        any length): the next blocks run four times as many frames and more; false where the
+        format has no such blocks. */
+    virtual bool setLongBlocks (bool) { return false; }
 
     /** One block through the plug-in; returns what its process function called on this thread. */
     Counts processBlock()
