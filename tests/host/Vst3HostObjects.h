@@ -73,25 +73,7 @@ public:
 
     ~ConnectedPlugin()
     {
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (auto* unknown : std::initializer_list<Steinberg::FUnknown*> { componentPoint, controllerPoint })
-            if (unknown != nullptr)
-                unknown->release();
-        if (controller != nullptr)
-        {
-            controller->setComponentHandler (nullptr);
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
+        close();
         if (factory != nullptr)
             factory->release();
         if (module != nullptr)
@@ -100,9 +82,38 @@ public:
         // The module stays loaded: the framework inside keeps threads of its own until the process ends.
     }
 
-    /** False with `error` set when the bundle gives no connected component and controller. */
+    /** Disconnects, terminates and releases the component and controller, as hosts do when the
+        instance goes; the factory stays. */
+    void close()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto* unknown : std::initializer_list<Steinberg::FUnknown*> { componentPoint, controllerPoint })
+            if (unknown != nullptr)
+                unknown->release();
+        componentPoint = controllerPoint = nullptr;
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+            controller = nullptr;
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+            component = nullptr;
+        }
+    }
+
+    /** False with `error` set when the bundle gives no connected component and controller. A
+        `factoryContext` is handed to the factory before it makes them, as hosts do. */
     bool load (const std::string& bundle, Steinberg::FUnknown* host, Steinberg::Vst::IComponentHandler* handler,
-               std::string& error)
+               std::string& error, Steinberg::FUnknown* factoryContext = nullptr)
     {
         using namespace Steinberg;
         auto folder = bundle;
@@ -118,6 +129,16 @@ public:
         auto* getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
         if (entry == nullptr || getFactory == nullptr || ! entry (module) || (factory = getFactory()) == nullptr)
             return fail (error, "no VST3 entry points in " + binary);
+
+        if (factoryContext != nullptr)
+        {
+            IPluginFactory3* withContext = nullptr;
+            if (factory->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&withContext)) != kResultOk
+                || withContext == nullptr)
+                return fail (error, "the factory takes no host context");
+            withContext->setHostContext (factoryContext);
+            withContext->release();
+        }
 
         for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
         {

@@ -403,11 +403,14 @@ TEST_P (EditorTeardown, MakesNoXErrorLeavesNoWindowAndOpensAgain)
     if (GetParam() == Closing::windowFirst)
     {
         closeWindow();
-        // The plug-in runs on for several of its timers' periods before the host detaches it,
-        // and the host may lay its closing window out once more.
-        EXPECT_TRUE (runPlugin (40));
+        // The host may lay its closing window out at once, before the plug-in's run loop has
+        // called it again, and once more after the plug-in has run on for several of its timers'
+        // periods; then it detaches the editor.
         ViewRect smaller { 0, 0, 600, 400 };
         view->onSize (&smaller);
+        EXPECT_TRUE (runPlugin (40));
+        ViewRect smallest { 0, 0, 560, 380 };
+        view->onSize (&smallest);
         EXPECT_TRUE (runPlugin (10));
     }
 
