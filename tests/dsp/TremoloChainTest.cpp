@@ -582,9 +582,11 @@ TEST_P (ChainBuild, GoldenOutputs)
         for (int k = 0; k < channels; ++k)
         {
             const auto& expected = g.channels[(size_t) k];
-            // Builds for other instruction sets round differently (fused multiply-adds) by a few ulps.
+            // The plain build fuses no multiply-adds on any architecture, so it gives the recorded
+            // samples exactly; the wider builds fuse them and round differently by a few ulps.
+            const auto tolerance = GetParam() == dsp::InstructionSet::baseline ? 0.0f : 1.0e-6f;
             for (int p = 0; p < 16; ++p)
-                EXPECT_NEAR (io[(size_t) k][(size_t) positions[p]], expected.at[p], 1.0e-6f) << "channel " << k << " at " << positions[p];
+                EXPECT_NEAR (io[(size_t) k][(size_t) positions[p]], expected.at[p], tolerance) << "channel " << k << " at " << positions[p];
             const auto energy = rms (io[(size_t) k]) * rms (io[(size_t) k]) * length;
             EXPECT_NEAR (energy, expected.energy, expected.energy * 1.0e-6) << "channel " << k;
         }
