@@ -55,8 +55,9 @@ opts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/parts"
       -o APT::Sandbox::User=root -o Debug::NoLocking=1)
 
 pinned() { grep -v '^#' "$pins" | awk 'NF == 2 { print $1 }'; }
-# The stamp names the pinned list it was made from.
-if [ -z "$resolve" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(sha256sum < "$pins")" ]; then
+# The stamp names the pinned list and the script it was made with.
+made_from="$(cat "$pins" "$0" | sha256sum)"
+if [ -z "$resolve" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$made_from" ]; then
   exit 0
 fi
 
@@ -103,12 +104,24 @@ done < <(grep -v '^#' "$pins" | awk 'NF == 2') > "$work/sums"
 sha256sum --quiet --strict -c "$work/sums" || { echo "arm64-sysroot: the fetched packages are not the pinned files" >&2; exit 1; }
 
 echo "arm64-sysroot: unpacking into $sysroot"
-for deb in "$work/debs"/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
+# Each library's symbols and shlibs files are kept where dpkg keeps them, for the arm64 package's
+# dependencies (scripts/package.sh).
+mkdir -p "$sysroot/var/lib/dpkg/info"
+for deb in "$work/debs"/*.deb; do
+  dpkg-deb -x "$deb" "$sysroot"
+  package="$(dpkg-deb -f "$deb" Package)"
+  rm -rf "$work/control"
+  dpkg-deb -e "$deb" "$work/control"
+  for file in symbols shlibs; do
+    [ -f "$work/control/$file" ] && cp "$work/control/$file" "$sysroot/var/lib/dpkg/info/$package.$file"
+  done
+done
+rm -rf "$work/control"
 # Links that point at absolute paths would leave the sysroot for the host's files: made relative.
 find "$sysroot" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
   target="$(readlink "$link")"
   ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$sysroot$target")" "$link"
 done
-sha256sum < "$pins" > "$stamp"
+echo "$made_from" > "$stamp"
 rm -rf "$work/debs"
 echo "arm64-sysroot: $(pinned | wc -l) packages in $sysroot"
