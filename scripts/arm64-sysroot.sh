@@ -92,10 +92,10 @@ echo "arm64-sysroot: fetching $(pinned | wc -l) pinned arm64 packages"
   exit 1
 }
 # Each file must be the pinned one (apt checks the archive's signatures; the sums say which files).
-while read -r spec sum; do
-  name="${spec%%=*}" version="${spec#*=}"
+while read -r pin sum; do
+  name="${pin%%=*}" version="${pin#*=}"
   file="$(ls "$work/debs/${name}_${version/:/%3a}_"*.deb 2>/dev/null || true)"
-  [ -n "$file" ] && echo "$sum  $file"
+  if [ -n "$file" ]; then echo "$sum  $file"; fi
 done < <(grep -v '^#' "$pins" | awk 'NF == 2') > "$work/sums"
 [ "$(wc -l < "$work/sums")" -eq "$(pinned | wc -l)" ] && [ "$(ls "$work/debs" | wc -l)" -eq "$(pinned | wc -l)" ] || {
   echo "arm64-sysroot: apt fetched other files than the pinned ones" >&2
@@ -113,7 +113,7 @@ for deb in "$work/debs"/*.deb; do
   rm -rf "$work/control"
   dpkg-deb -e "$deb" "$work/control"
   for file in symbols shlibs; do
-    [ -f "$work/control/$file" ] && cp "$work/control/$file" "$sysroot/var/lib/dpkg/info/$package.$file"
+    if [ -f "$work/control/$file" ]; then cp "$work/control/$file" "$sysroot/var/lib/dpkg/info/$package.$file"; fi
   done
 done
 rm -rf "$work/control"
