@@ -27,7 +27,7 @@ elseif(CMAKE_CROSSCOMPILING)
     # Linux aarch64, cross-built against a sysroot of Debian's arm64 packages
     # (cmake/Arm64Toolchain.cmake) and tested under qemu-aarch64. The hosting tools and the tests
     # that load the bundles into the framework's hosts stay native; the arm64 bundles are loaded
-    # by the bare LV2 host built for arm64.
+    # by our own LV2 and VST3 hosts built for arm64.
     set(QUORVANE_FORMATS VST3 LV2 Standalone)
     set(QUORVANE_SYSTEM_PACKAGES libpng libjpeg zlib libcurl)
     set(QUORVANE_HOSTING_TOOLS OFF)
