@@ -23,6 +23,20 @@ elseif(APPLE)
     set(QUORVANE_SYSTEM_PACKAGES libpng libjpeg zlib libcurl)
     set(QUORVANE_HOSTING_TOOLS ON)
     set(QUORVANE_TESTS_DIR tests)
+elseif(CMAKE_CROSSCOMPILING)
+    # Linux aarch64, cross-built against a sysroot of Debian's arm64 packages
+    # (cmake/Arm64Toolchain.cmake) and tested under qemu-aarch64. The hosting tools and the tests
+    # that load the bundles into the framework's hosts stay native; the arm64 bundles are loaded
+    # by our own LV2 and VST3 hosts built for arm64.
+    set(QUORVANE_FORMATS VST3 LV2 Standalone)
+    set(QUORVANE_SYSTEM_PACKAGES libpng libjpeg zlib libcurl)
+    set(QUORVANE_HOSTING_TOOLS OFF)
+    set(QUORVANE_TESTS_DIR tests/arm64)
+    # GCC fuses a * b + c into one rounding on aarch64 by default; on x86-64 only the chain's AVX2
+    # and AVX-512 copies do. Kept apart, the arm64 build computes as the x86-64 build's SSE2 code
+    # does, bit for bit: fused, a parameter's default of 0 dB would come back from the framework's
+    # range as 1.8e-7 dB, and be saved so in presets and host states.
+    add_compile_options(-ffp-contract=off)
 else()
     set(QUORVANE_FORMATS VST3 LV2 Standalone)
     set(QUORVANE_SYSTEM_PACKAGES libpng libjpeg zlib libcurl)

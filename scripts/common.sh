@@ -24,3 +24,12 @@ windows_args=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$here/cmake/Win
               "-DQUORVANE_WINDOWS_LIBS=$here/build-windows/libs" "-DQUORVANE_NATIVE_BUILD=$here/build"
               -DQUORVANE_BUILD_BENCHMARKS=OFF)
 windows_targets=(QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_Standalone quorvane_render)
+
+# The Linux aarch64 tree (build-arm64/), cross-built against a sysroot of Debian's arm64 packages
+# (scripts/arm64-sysroot.sh, run by setup.sh) and tested under qemu-aarch64; like the Windows tree,
+# it takes its artwork from the native tree's generator.
+arm64_args=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$here/cmake/Arm64Toolchain.cmake"
+            "-DQUORVANE_ARM64_SYSROOT=$here/build-arm64/sysroot" "-DQUORVANE_NATIVE_BUILD=$here/build"
+            -DQUORVANE_BUILD_BENCHMARKS=OFF)
+arm64_targets=(QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_LV2 QuorvaneHarmonicTremolo_Standalone
+               quorvane_render)

@@ -3,7 +3,9 @@
 # paths it wrote:
 #   package.sh windows <Windows tree> <dist>   <slug>-<version>-windows-x64.zip and
 #                                              <slug>-<version>-windows-x64-setup.exe (the installer)
-#   package.sh linux <native tree> <dist>      <slug>-<version>-linux-x86_64.tar.gz
+#   package.sh linux <Linux tree> <dist>       <slug>-<version>-linux-<arch>.tar.gz and
+#                                              <slug>_<version>_<Debian arch>.deb, for the tree's
+#                                              architecture: x86_64 (amd64) or aarch64 (arm64)
 # Each carries the install notes (INSTALL.txt) and the faceplate typeface's licence (OFL.txt).
 # release.sh packs the release with it, and the installer tests pack what they install with it.
 set -euo pipefail
@@ -97,17 +99,26 @@ EOF
 }
 
 # --- Linux -------------------------------------------------------------------------------------
+# The tree's architecture: the framework names the VST3's folder after it.
+arch="$(sed -n 's/^JUCE_TARGET_ARCHITECTURE:INTERNAL=//p' "$tree/CMakeCache.txt")"
+case "$arch" in
+  aarch64)
+    debian_arch=arm64 strip=aarch64-linux-gnu-strip platform="aarch64 (64-bit ARM)"
+    sysroot="$(sed -n 's/^QUORVANE_ARM64_SYSROOT:PATH=//p' "$tree/CMakeCache.txt")" ;;
+  *) debian_arch=amd64 strip=strip platform="x86-64" ;;
+esac
+
 linux() {
-  local base="$slug-$version-linux-x86_64"
+  local base="$slug-$version-linux-$arch"
   mkdir "$work/$base"
   cp -r "$from/VST3/$name.vst3" "$from/LV2/$name.lv2" "$from/Standalone/$name" "$work/$base/"
-  find "$work/$base" -type f \( -name '*.so' -o -name "$name" \) -exec strip --strip-unneeded --remove-section=.comment {} +
+  find "$work/$base" -type f \( -name '*.so' -o -name "$name" \) -exec "$strip" --strip-unneeded --remove-section=.comment {} +
   sed 's/\r$//' "$licence" > "$work/$base/OFL.txt"
   { cat <<EOF
-$name $version for Linux (x86-64)
+$name $version for Linux ($platform)
 
-With the Debian package (${slug}_${version}_amd64.deb; Debian 12, Ubuntu 22.04 and later)
-  sudo apt install ./${slug}_${version}_amd64.deb
+With the Debian package (${slug}_${version}_${debian_arch}.deb; Debian 12, Ubuntu 22.04 and later)
+  sudo apt install ./${slug}_${version}_${debian_arch}.deb
   It puts the VST3 plug-in into /usr/lib/vst3/, the LV2 plug-in into /usr/lib/lv2/ and the
   Standalone into /usr/bin/$slug, with an entry in the desktop's application menu.
   To uninstall: sudo apt remove $slug
@@ -218,15 +229,25 @@ EOF
 
   # dpkg-shlibdeps reads the package's name from a debian/control of its own.
   mkdir -p "$work/shlibs/debian"
-  printf 'Source: %s\n\nPackage: %s\nArchitecture: amd64\n' "$slug" "$slug" > "$work/shlibs/debian/control"
-  local depends binaries=("$root/usr/bin/$slug")
+  printf 'Source: %s\n\nPackage: %s\nArchitecture: %s\n' "$slug" "$slug" "$debian_arch" > "$work/shlibs/debian/control"
+  local depends binaries=("$root/usr/bin/$slug") foreign=()
   while IFS= read -r -d '' so; do binaries+=("$so"); done < <(find "$root/usr/lib" -name '*.so' -print0)
-  depends="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2> "$work/shlibs.log" | sed -n 's/^shlibs:Depends=//p')"
+  if [ "$debian_arch" != amd64 ]; then
+    # The libraries are the sysroot's, which no package database of this machine lists: their
+    # packages' symbols and shlibs files (kept in the sysroot by arm64-sysroot.sh) stand as those of
+    # a package beside this one.
+    mkdir -p "$work/shlibs/debian/sysroot/DEBIAN"
+    cat "$sysroot"/var/lib/dpkg/info/*.symbols > "$work/shlibs/debian/sysroot/DEBIAN/symbols"
+    cat "$sysroot"/var/lib/dpkg/info/*.shlibs > "$work/shlibs/debian/sysroot/DEBIAN/shlibs"
+    foreign=("-l$sysroot/usr/lib/$arch-linux-gnu" "-l$sysroot/lib/$arch-linux-gnu")
+  fi
+  depends="$(cd "$work/shlibs" && DEB_HOST_ARCH="$debian_arch" dpkg-shlibdeps -O "${foreign[@]}" "${binaries[@]/#/-e}" \
+             2> "$work/shlibs.log" | sed -n 's/^shlibs:Depends=//p')"
   [ -n "$depends" ] || { cat "$work/shlibs.log" >&2; echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
   cat > "$root/DEBIAN/control" <<EOF
 Package: $slug
 Version: $version
-Architecture: amd64
+Architecture: $debian_arch
 Maintainer: Quorvane Audio <support@quorvane.audio>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
@@ -246,7 +267,7 @@ EOF
   find "$root" -type f -exec chmod 644 {} +
   chmod 755 "$root/usr/bin/$slug"
   (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
-  local deb="$dist/${slug}_${version}_amd64.deb"
+  local deb="$dist/${slug}_${version}_${debian_arch}.deb"
   dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" > /dev/null
   echo "$deb"
 }

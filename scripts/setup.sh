@@ -20,6 +20,9 @@ packages=(
   # dpkg-dev to unpack Debian's source packages, Wine to run the tests, x11-utils to see their
   # windows
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine64 wine x11-utils
+  # the Linux aarch64 build: Debian's cross compilers, qemu to run its programs (each called as
+  # qemu-aarch64 -L <sysroot>, never through binfmt)
+  g++-aarch64-linux-gnu gcc-aarch64-linux-gnu qemu-user
   # the release: the archives, the Windows installer (makensis), its icons (icotool, wrestool),
   # the Debian package's checkers
   zip nsis icoutils lintian desktop-file-utils
@@ -51,3 +54,5 @@ test -f "$font"
 
 # The image libraries of the Windows build, cross-built once from Debian's source packages.
 bash "$here/scripts/windows-libs.sh" "$here/build-windows/libs"
+# The arm64 build's sysroot, unpacked once from pinned Debian arm64 packages.
+bash "$here/scripts/arm64-sysroot.sh" "$here/build-arm64/sysroot"

@@ -2,9 +2,11 @@
 # Builds and runs the tests.
 #   scripts/test.sh              what CI runs: every test in the Release tree, then the unit tests
 #                                again in an address/undefined-behaviour sanitizer tree, then the
-#                                Windows tree's tests under Wine
+#                                Windows tree's tests under Wine and the arm64 tree's under qemu
 #   scripts/test.sh --release    the Release tree only
 #   scripts/test.sh --windows    the Windows tree only (with what it needs of the Release tree)
+#   scripts/test.sh --arm64      the Linux aarch64 tree only, under qemu-aarch64 (with what it
+#                                needs of the Release tree)
 #   scripts/test.sh --sanitize   every test that can run instrumented, in the sanitizer tree
 #   scripts/test.sh --tsan       the threading and real-time tests in a thread-sanitizer tree
 #   scripts/test.sh --loaded     not in CI: the timing-sensitive and host tests in the Release tree,
@@ -70,6 +72,17 @@ windows() {
   run_tree "$here/build-windows" "${windows_targets[@]}" quorvane_tests --
 }
 
+# The Linux aarch64 tree: cross-built against its sysroot, its tests run under qemu-aarch64 on the
+# test display. It needs the native tree's artwork generator, and its tests compare with the
+# native renderer, gallery, LV2 bundle and bare LV2 host.
+arm64() {
+  args=(-DCMAKE_BUILD_TYPE=Release)
+  configure_and_build "$here/build" "${args[@]}" -- quorvane_artwork quorvane_render quorvane_gallery quorvane_lv2_probe \
+    QuorvaneHarmonicTremolo_LV2 QuorvaneHarmonicTremolo_VST3 QuorvaneHarmonicTremolo_Standalone
+  args=("${arm64_args[@]}")
+  run_tree "$here/build-arm64" "${arm64_targets[@]}" quorvane_tests --
+}
+
 validators="${QUORVANE_VALIDATORS:-$here/../shared/validators}"
 # report_skips native|windows...: what the run's trees need that this machine lacks. A developer's
 # run goes on without those tests; a CI run stops here, as it would pass with no host coverage.
@@ -111,11 +124,15 @@ case "${1:-}" in
       (cd "$here/build-sanitize" && "$here/scripts/xvfb.sh" \
          ctest --output-on-failure --timeout 900 -j "$jobs" -R "Teardown")
       windows
+      arm64
     fi
     ;;
   --windows)
     report_skips windows
     windows
+    ;;
+  --arm64)
+    arm64
     ;;
   --sanitize)
     sanitize
@@ -140,7 +157,7 @@ case "${1:-}" in
     run_tests "$here/build" -R "$timing_sensitive" --repeat until-fail:20
     ;;
   *)
-    echo "usage: scripts/test.sh [--release|--sanitize|--tsan|--windows|--loaded]" >&2
+    echo "usage: scripts/test.sh [--release|--sanitize|--tsan|--windows|--arm64|--loaded]" >&2
     exit 2
     ;;
 esac

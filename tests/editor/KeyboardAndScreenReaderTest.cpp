@@ -232,7 +232,12 @@ TEST_F (KeyboardTest, SpaceAndReturnPressTheFocusedLeverOrButton)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        tabTo (c.title);
+        auto* control = dynamic_cast<juce::Button*> (&tabTo (c.title));
+        ASSERT_NE (control, nullptr);
+        // The pair settled in the processor shows on the faceplate at the editor's next tick; a
+        // key pressed before it would turn over what the control showed until then.
+        ASSERT_TRUE (pumpUntil ([&] { return control->getToggleState() == (plain (processor, c.param) >= 0.5f); }))
+            << "the faceplate shows the value";
         GestureCounter gestures (param (processor, c.param));
         const auto before = plain (processor, c.param);
 

@@ -120,7 +120,12 @@ public:
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         const auto name = folder.substr (folder.rfind ('/') + 1);
-        const auto binary = folder + "/Contents/x86_64-linux/" + name.substr (0, name.rfind (".vst3")) + ".so";
+#if defined(__aarch64__)
+        const std::string architecture = "aarch64-linux";
+#else
+        const std::string architecture = "x86_64-linux";
+#endif
+        const auto binary = folder + "/Contents/" + architecture + "/" + name.substr (0, name.rfind (".vst3")) + ".so";
         module = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr)
             return fail (error, std::string ("cannot load ") + binary + ": " + dlerror());

@@ -437,12 +437,18 @@ QUORVANE_RT_FORWARD (int, pthread_mutex_lock, noexcept, nullptr, (pthread_mutex_
 QUORVANE_RT_FORWARD (int, pthread_mutex_trylock, noexcept, nullptr, (pthread_mutex_t* m), (m))
 QUORVANE_RT_FORWARD (int, pthread_mutex_timedlock, noexcept, nullptr, (pthread_mutex_t* m, const struct timespec* t), (m, t))
 QUORVANE_RT_FORWARD (int, pthread_mutex_unlock, noexcept, nullptr, (pthread_mutex_t* m), (m))
-// The condition variables keep their 2.2.5 forms under the same names; these are today's.
-QUORVANE_RT_FORWARD (int, pthread_cond_wait, , "GLIBC_2.3.2", (pthread_cond_t* c, pthread_mutex_t* m), (c, m))
-QUORVANE_RT_FORWARD (int, pthread_cond_timedwait, , "GLIBC_2.3.2", (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t), (c, m, t))
+// On x86-64 the condition variables keep their 2.2.5 forms under the same names; these are
+// today's. Architectures that came later (aarch64: 2.17) have only today's.
+#if defined(__x86_64__)
+    #define QUORVANE_RT_COND_VERSION "GLIBC_2.3.2"
+#else
+    #define QUORVANE_RT_COND_VERSION nullptr
+#endif
+QUORVANE_RT_FORWARD (int, pthread_cond_wait, , QUORVANE_RT_COND_VERSION, (pthread_cond_t* c, pthread_mutex_t* m), (c, m))
+QUORVANE_RT_FORWARD (int, pthread_cond_timedwait, , QUORVANE_RT_COND_VERSION, (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t), (c, m, t))
 QUORVANE_RT_FORWARD (int, pthread_cond_clockwait, , nullptr, (pthread_cond_t* c, pthread_mutex_t* m, clockid_t k, const struct timespec* t), (c, m, k, t))
-QUORVANE_RT_FORWARD (int, pthread_cond_signal, noexcept, "GLIBC_2.3.2", (pthread_cond_t* c), (c))
-QUORVANE_RT_FORWARD (int, pthread_cond_broadcast, noexcept, "GLIBC_2.3.2", (pthread_cond_t* c), (c))
+QUORVANE_RT_FORWARD (int, pthread_cond_signal, noexcept, QUORVANE_RT_COND_VERSION, (pthread_cond_t* c), (c))
+QUORVANE_RT_FORWARD (int, pthread_cond_broadcast, noexcept, QUORVANE_RT_COND_VERSION, (pthread_cond_t* c), (c))
 QUORVANE_RT_FORWARD (int, pthread_rwlock_rdlock, noexcept, nullptr, (pthread_rwlock_t* l), (l))
 QUORVANE_RT_FORWARD (int, pthread_rwlock_wrlock, noexcept, nullptr, (pthread_rwlock_t* l), (l))
 QUORVANE_RT_FORWARD (int, pthread_rwlock_tryrdlock, noexcept, nullptr, (pthread_rwlock_t* l), (l))
