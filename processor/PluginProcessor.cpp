@@ -79,7 +79,7 @@ double QuorvaneEffectsAudioProcessor::getTailLengthSeconds() const { return 12.0
 juce::AudioProcessorParameter* QuorvaneEffectsAudioProcessor::getBypassParameter() const
 {
     // Every format's host bypass drives POWER; our LV2 client applies the host's "enabled" port
-    // only when the host changes it (tools/juce-lv2-client.patch).
+    // only when the host changes it (tools/framework-patches/lv2-06-enabled-drives-bypass.patch).
     return parameters.getParameter (ids::masterBypass);
 }
 
