@@ -353,6 +353,12 @@ void QuorvaneEffectsAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void QuorvaneEffectsAudioProcessor::releaseResources() {}
 
+// The chain is prepared in place: nothing grows and nothing is locked (Realtime tests).
+bool QuorvaneEffectsAudioProcessor::mayPrepareOnAudioThread() const { return true; }
+
+// setCurrentProgram ignores a request for the program it reports (see there).
+bool QuorvaneEffectsAudioProcessor::choosingTheShownProgramLoadsNothing() const { return true; }
+
 void QuorvaneEffectsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     process (buffer, false);
