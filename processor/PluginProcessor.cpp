@@ -79,7 +79,7 @@ double QuorvaneEffectsAudioProcessor::getTailLengthSeconds() const { return 12.0
 juce::AudioProcessorParameter* QuorvaneEffectsAudioProcessor::getBypassParameter() const
 {
     // Every format's host bypass drives POWER; our LV2 client applies the host's "enabled" port
-    // only when the host changes it (tools/juce-lv2-client.patch).
+    // only when the host changes it (tools/framework-patches/lv2-06-enabled-drives-bypass.patch).
     return parameters.getParameter (ids::masterBypass);
 }
 
@@ -352,6 +352,12 @@ void QuorvaneEffectsAudioProcessor::prepareToPlay (double sampleRate, int)
 }
 
 void QuorvaneEffectsAudioProcessor::releaseResources() {}
+
+// The chain is prepared in place: nothing grows and nothing is locked (Realtime tests).
+bool QuorvaneEffectsAudioProcessor::mayPrepareOnAudioThread() const { return true; }
+
+// setCurrentProgram ignores a request for the program it reports (see there).
+bool QuorvaneEffectsAudioProcessor::choosingTheShownProgramLoadsNothing() const { return true; }
 
 void QuorvaneEffectsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

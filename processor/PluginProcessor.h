@@ -5,6 +5,7 @@
 #include "dsp/Controls.h"
 #include "dsp/TremoloChain.h"
 #include "presets/PresetManager.h"
+#include "processor/FormatClientAnswers.h"
 #include "state/Parameters.h"
 #include "update/UpdateCheckHolder.h"
 
@@ -32,7 +33,8 @@ private:
 
 class QuorvaneEffectsAudioProcessor : private MessageThreadHold,
                                       public juce::AudioProcessor,
-                                      public juce::AudioProcessorValueTreeState::Listener
+                                      public juce::AudioProcessorValueTreeState::Listener,
+                                      public FormatClientAnswers
 {
 public:
     using Transport = quorvane::dsp::Transport;
@@ -65,6 +67,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    bool mayPrepareOnAudioThread() const override;
+    bool choosingTheShownProgramLoadsNothing() const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 

@@ -75,6 +75,24 @@ TEST (Realtime, ProcessBlockAllocatesNothing)
         }
 }
 
+// The LV2 client prepares the processor again on the audio thread, as the processor allows.
+TEST (Realtime, PreparingAgainAllocatesNothing)
+{
+    QuorvaneEffectsAudioProcessor processor;
+    ASSERT_TRUE (processor.mayPrepareOnAudioThread());
+    processor.prepareToPlay (48000.0, 512);
+    for (const auto rate : { 48000.0, 44100.0, 192000.0 })
+    {
+        std::size_t allocations = 0;
+        {
+            test::ScopedAllocationCounter counter;
+            processor.prepareToPlay (rate, 512);
+            allocations = counter.count();
+        }
+        EXPECT_EQ (allocations, 0u) << rate << " Hz";
+    }
+}
+
 TEST (Realtime, UnpreparedProcessorPassesAudioUntouched)
 {
     QuorvaneEffectsAudioProcessor processor;

@@ -266,7 +266,9 @@ TEST (Programs, FactoryPresetsAreTheHostsPrograms)
     EXPECT_FLOAT_EQ (plain (processor, "tremoloSpeed"), 7.0f);
     EXPECT_FLOAT_EQ (plain (processor, "tremoloDepth"), 40.0f);
 
-    // Asking for the program already shown reloads nothing: a tiny unreported drift survives.
+    // Asking for the program already shown reloads nothing, as the processor tells the LV2 client:
+    // a tiny unreported drift survives.
+    EXPECT_TRUE (processor.choosingTheShownProgramLoadsNothing());
     setPlain (processor, "tremoloSpeed", 7.0003f);
     ASSERT_EQ (processor.getCurrentProgram(), 3);
     processor.setCurrentProgram (3);
