@@ -147,8 +147,13 @@ std::vector<Segment> play (TestHost& host, size_t power, size_t in, bool editorO
         });
         s.run ("quiet", blocks, [] (int) {});
         for (size_t p = 0; p < params.size(); ++p)
+        {
             s.run ("automating " + params[p].name, blocks,
                    [&] (int b) { host.setParameter (p, b % 2 == 0 ? params[p].high : params[p].low); }, &params[p]);
+            // Whether its first change is one depends on whether the mirror pass after the
+            // segment before has run yet (seen under emulation: 94 locks in one run, 96 in the other).
+            s.segments.back().racesTheMirror = params[p].power || params[p].in;
+        }
         s.run ("POWER and IN moved together", blocks, [&] (int b)
         {
             host.setParameter (power, b % 2 == 0 ? params[power].high : params[power].low);
@@ -274,7 +279,8 @@ TEST_P (AudioThread, AutomationTransportAndHostBypassAllocateNothingAndLockNoMor
     check (open, "editor open");
 
     // Segment by segment, the open editor adds no lock: it reads what runs on its own thread.
-    // POWER and IN each have a segment of their own among those compared.
+    // POWER's and IN's own segments race the mirror, so they are held instead to the cheapest
+    // other parameter of the same run (check above), which is held to its closed-editor count here.
     ASSERT_EQ (open.size(), closed.size());
     for (size_t i = 1; i < open.size(); ++i)
     {
