@@ -124,80 +124,93 @@ namespace
     }
 
     /** Lanes of the band filters: low and high band of each channel. Both bands see the same input,
-        so one section step of every band of every channel is one set of vector operations. */
+        so one section step of every band of a group of channels is one set of vector operations.
+        A group is as many channels as a native vector of `VectorBytes` holds: a wider vector than
+        the target's lives in memory, and its spilled states would sit on the recursion's path. */
     typedef double Double2 __attribute__ ((vector_size (16)));
     typedef double Double4 __attribute__ ((vector_size (32)));
 
-    template <int NumChannels>
+    template <int NumChannels, int VectorBytes>
     struct BandLanes
     {
-        using Vector = std::conditional_t<NumChannels == 2, Double4, Double2>;
-        static constexpr int size = 2 * NumChannels;
+        static constexpr int lanes = std::min (2 * NumChannels, VectorBytes / 8);
+        using Vector = std::conditional_t<lanes == 4, Double4, Double2>;
+        static constexpr int groupChannels = lanes / 2;
+        static constexpr int groups = NumChannels / groupChannels;
+        using Group = Vector[(size_t) groups];
 
         // Vectors go by reference: passing them by value would tie these helpers to one ABI.
 
-        /** Lane 2k is channel k's low band, lane 2k + 1 its high band. */
+        /** Lane 2c is the group's channel c's low band, lane 2c + 1 its high band. */
         static QUORVANE_INLINE void pair (Vector& v, double low, double high) noexcept
         {
-            for (int k = 0; k < NumChannels; ++k)
-                v[2 * k] = low, v[2 * k + 1] = high;
+            for (int c = 0; c < groupChannels; ++c)
+                v[2 * c] = low, v[2 * c + 1] = high;
         }
 
-        static QUORVANE_INLINE void load (Vector& v, const double (&low)[maxCh], const double (&high)[maxCh]) noexcept
+        static QUORVANE_INLINE void load (Group& v, const double (&low)[maxCh], const double (&high)[maxCh]) noexcept
         {
-            for (int k = 0; k < NumChannels; ++k)
-                v[2 * k] = low[k], v[2 * k + 1] = high[k];
+            for (int g = 0; g < groups; ++g)
+                for (int c = 0; c < groupChannels; ++c)
+                    v[g][2 * c] = low[g * groupChannels + c], v[g][2 * c + 1] = high[g * groupChannels + c];
         }
 
-        static QUORVANE_INLINE void store (const Vector& v, double (&low)[maxCh], double (&high)[maxCh]) noexcept
+        static QUORVANE_INLINE void store (const Group& v, double (&low)[maxCh], double (&high)[maxCh]) noexcept
         {
-            for (int k = 0; k < NumChannels; ++k)
-                low[k] = v[2 * k], high[k] = v[2 * k + 1];
+            for (int g = 0; g < groups; ++g)
+                for (int c = 0; c < groupChannels; ++c)
+                    low[g * groupChannels + c] = v[g][2 * c], high[g * groupChannels + c] = v[g][2 * c + 1];
         }
 
-        static QUORVANE_INLINE void input (Vector& v, const double (*shaped)[subBlock], int i) noexcept
+        static QUORVANE_INLINE void input (Vector& v, const double (*shaped)[subBlock], int g, int i) noexcept
         {
-            for (int k = 0; k < NumChannels; ++k)
-                v[2 * k] = v[2 * k + 1] = shaped[k][i];
+            for (int c = 0; c < groupChannels; ++c)
+                v[2 * c] = v[2 * c + 1] = shaped[g * groupChannels + c][i];
         }
     };
 
     /** Low and high band of each channel, weighted, summed and crossfaded with the input by `mix`.
         The recursion runs alone in the first loop, as it bounds the speed; the weighting and the
-        crossfade follow in loops over whole sub-blocks. */
-    template <int NumChannels>
+        crossfade follow in loops over whole sub-blocks. Both sections of a band have the same
+        coefficients (designSections), and b2 = b0 in both bands, so four coefficient vectors serve
+        all eight section steps and b0 × x also stands for b2 × x: with fewer live registers the
+        baseline keeps every state in one, where it used to spill them on the recursion's path. */
+    template <int NumChannels, int VectorBytes>
     QUORVANE_INLINE void filterSubBlock (BiquadSection& low1, BiquadSection& low2, BiquadSection& high1,
                                          BiquadSection& high2, float* const* channels, int n,
                                          const double (*shaped)[subBlock], const double* const* weightLow,
                                          const double* const* weightHigh, const float* mix) noexcept
     {
-        using L = BandLanes<NumChannels>;
+        using L = BandLanes<NumChannels, VectorBytes>;
         using V = typename L::Vector;
-        V b0a, b1a, b2a, a1a, a2a, b0b, b1b, b2b, a1b, a2b;
-        L::pair (b0a, low1.b0, high1.b0), L::pair (b1a, low1.b1, high1.b1), L::pair (b2a, low1.b2, high1.b2);
-        L::pair (a1a, low1.a1, high1.a1), L::pair (a2a, low1.a2, high1.a2);
-        L::pair (b0b, low2.b0, high2.b0), L::pair (b1b, low2.b1, high2.b1), L::pair (b2b, low2.b2, high2.b2);
-        L::pair (a1b, low2.a1, high2.a1), L::pair (a2b, low2.a2, high2.a2);
+        V b0, b1, a1, a2;
+        L::pair (b0, low1.b0, high1.b0), L::pair (b1, low1.b1, high1.b1);
+        L::pair (a1, low1.a1, high1.a1), L::pair (a2, low1.a2, high1.a2);
 
-        V s1a, s2a, s1b, s2b;
+        typename L::Group s1a, s2a, s1b, s2b;
         L::load (s1a, low1.s1, high1.s1), L::load (s2a, low1.s2, high1.s2);
         L::load (s1b, low2.s1, high2.s1), L::load (s2b, low2.s2, high2.s2);
 
         // Each band lane goes to its own row, so the weighting below reads contiguous samples.
-        alignas (64) double bands[L::size][subBlock];
+        alignas (64) double bands[(size_t) (2 * NumChannels)][subBlock];
         for (int i = 0; i < n; ++i)
         {
-            V u;
-            L::input (u, shaped, i);
-            // The parts that wait for a section's output come last: one multiply-add on that path.
-            const V ya = b0a * u + s1a;
-            s1a = (b1a * u + s2a) - a1a * ya;
-            s2a = b2a * u - a2a * ya;
-            const V yb = b0b * ya + s1b;
-            s1b = (b1b * ya + s2b) - a1b * yb;
-            s2b = b2b * ya - a2b * yb;
-            for (int j = 0; j < L::size; ++j)
-                bands[j][i] = yb[j];
+            for (int g = 0; g < L::groups; ++g)
+            {
+                V u;
+                L::input (u, shaped, g, i);
+                // The parts that wait for a section's output come last: one multiply-add on that path.
+                const V ta = b0 * u;
+                const V ya = ta + s1a[g];
+                s1a[g] = (b1 * u + s2a[g]) - a1 * ya;
+                s2a[g] = ta - a2 * ya;
+                const V tb = b0 * ya;
+                const V yb = tb + s1b[g];
+                s1b[g] = (b1 * ya + s2b[g]) - a1 * yb;
+                s2b[g] = tb - a2 * yb;
+                for (int j = 0; j < L::lanes; ++j)
+                    bands[g * L::lanes + j][i] = yb[j];
+            }
         }
 
         L::store (s1a, low1.s1, high1.s1);
@@ -346,16 +359,16 @@ struct ChainKernels
 #if QUORVANE_DISPATCH
     QUORVANE_AVX512 static void walkAvx512 (TremoloChain& c, float* const* ch, int nch, int n) noexcept
     {
-        c.walkSubBlocks (ch, nch, n);
+        c.walkSubBlocks<64> (ch, nch, n);
     }
     QUORVANE_AVX2 static void walkAvx2 (TremoloChain& c, float* const* ch, int nch, int n) noexcept
     {
-        c.walkSubBlocks (ch, nch, n);
+        c.walkSubBlocks<32> (ch, nch, n);
     }
 #endif
     __attribute__ ((flatten)) static void walkBaseline (TremoloChain& c, float* const* ch, int nch, int n) noexcept
     {
-        c.walkSubBlocks (ch, nch, n);
+        c.walkSubBlocks<16> (ch, nch, n); // SSE2 and NEON
     }
 
     static void walk (TremoloChain& c, float* const* ch, int nch, int n) noexcept
@@ -394,6 +407,7 @@ void TremoloChain::run (float* const* channels, int numChannels, int numSamples)
     ChainKernels::walk (*this, channels, nch, numSamples);
 }
 
+template <int VectorBytes>
 QUORVANE_INLINE void TremoloChain::walkSubBlocks (float* const* channels, int nch, int numSamples) noexcept
 {
     float dry[maxChannels][subBlockSize];
@@ -423,7 +437,7 @@ QUORVANE_INLINE void TremoloChain::walkSubBlocks (float* const* channels, int nc
         if (inStart <= 0.0f && inEnd <= 0.0f)
             idleTremolo (n);
         else
-            runTremoloBody (sub, nch, n, inStart, inEnd);
+            runTremoloBody<VectorBytes> (sub, nch, n, inStart, inEnd);
 
         alignas (16) float gain[subBlockSize], power[subBlockSize];
         fillFromRamp (outputGainRamp, gain, n);
@@ -545,6 +559,7 @@ void TremoloChain::idleTremolo (int count) noexcept
     }
 }
 
+template <int VectorBytes>
 QUORVANE_INLINE void TremoloChain::runTremoloBody (float* const* channels, int numChannels, int count, float inStart,
                                                    float inEnd) noexcept
 {
@@ -626,9 +641,9 @@ QUORVANE_INLINE void TremoloChain::runTremoloBody (float* const* channels, int n
     const double* wHigh[maxChannels] { weightHigh[0], weightHigh[sharedLfo ? 0 : 1] };
 
     if (nch == 2)
-        filterSubBlock<2> (lowSection1, lowSection2, highSection1, highSection2, channels, n, shaped, wLow, wHigh, mix);
+        filterSubBlock<2, VectorBytes> (lowSection1, lowSection2, highSection1, highSection2, channels, n, shaped, wLow, wHigh, mix);
     else if (nch == 1)
-        filterSubBlock<1> (lowSection1, lowSection2, highSection1, highSection2, channels, n, shaped, wLow, wHigh, mix);
+        filterSubBlock<1, VectorBytes> (lowSection1, lowSection2, highSection1, highSection2, channels, n, shaped, wLow, wHigh, mix);
 }
 
 } // namespace quorvane::dsp

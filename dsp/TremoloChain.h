@@ -114,7 +114,10 @@ private:
     void resetTremolo() noexcept;
     void idleTremolo (int count) noexcept;
     void clearTremolo() noexcept;
+    /** `VectorBytes`: the widest vector the instruction set the loops are built for has. */
+    template <int VectorBytes>
     void walkSubBlocks (float* const* channels, int numChannels, int numSamples) noexcept;
+    template <int VectorBytes>
     void runTremoloBody (float* const* channels, int numChannels, int count, float inStart, float inEnd) noexcept;
     void advanceLfo (double* phases, int count) noexcept;
     void designSections() noexcept;
