@@ -7,6 +7,7 @@
 set -euo pipefail
 native="$1" emulator="$2" probe="$3" bundle="$4"
 native_bundle="$(echo "$native"/QuorvaneHarmonicTremolo_artefacts/Release/LV2/*.lv2)"
+source "$(cd "$(dirname "$0")/.." && pwd)/parity.sh"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -22,25 +23,12 @@ diff -u native.txt arm64.txt || { echo "the arm64 bundle describes itself otherw
 echo "description: $(grep -c '^port ' arm64.txt) control ports, as in the native bundle"
 
 "$native/quorvane_gallery" gallery > /dev/null
-# The test signal's frames: the samples after the data chunk's header.
-at=$(grep -obUa data gallery/test-signal.wav | head -n 1 | cut -d: -f1)
-tail -c +$((at + 9)) gallery/test-signal.wav > in.raw
-mapfile -t presets < <("$native/quorvane-render" --help | sed -n '/^Factory presets:/,/^User presets:/p' | grep -o '"[^"]*"' | tr -d '"')
-[ ${#presets[@]} -gt 0 ] || { echo "no factory presets in the renderer's help"; exit 1; }
-worst=0 status=0
+wav_frames gallery/test-signal.wav > in.raw
+factory_presets "$native"
 for preset in "${presets[@]}"; do
   printf 'preset %s\nrender in.raw native.raw\n' "$preset" | x86 > /dev/null
   printf 'preset %s\nrender in.raw arm64.raw\n' "$preset" | arm64 > /dev/null
-  difference=$(paste <(od -An -v -w4 -t f4 native.raw) <(od -An -v -w4 -t f4 arm64.raw) | awk '
-    NF != 2 { bad = 1 }
-    { d = $1 - $2; if (d < 0) d = -d; if (d > m) m = d; n++ }
-    END { if (bad || n == 0) print "unequal-length"; else printf "%.3g\n", m }')
-  echo "$preset: max |x86-64 - arm64| = $difference"
-  if [ "$difference" = unequal-length ] || awk -v d="$difference" 'BEGIN { exit !(d > 1e-5) }'; then
-    status=1
-  else
-    worst=$(awk -v a="$worst" -v b="$difference" 'BEGIN { print (b > a ? b : a) }')
-  fi
+  compare "$preset: max |x86-64 - arm64|" 1e-5 native.raw arm64.raw
 done
 echo "LV2 parity over ${#presets[@]} factory presets: largest difference $worst"
 

@@ -7,8 +7,10 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -93,6 +95,32 @@ juce::String spotOf (const char* control)
         return "nowhere";
     const auto centre = editor.getLocalArea (c, c->getLocalBounds().toFloat()).getCentre();
     return juce::String (centre.x / (float) editor.getWidth(), 4) + " " + juce::String (centre.y / (float) editor.getHeight(), 4);
+}
+/** The processor run directly over interleaved stereo `input` in blocks of `block` frames (the
+    last one shorter), prepared for that block; `beforeBlock` is told each block's first frame. */
+std::vector<float> runDirectly (QuorvaneEffectsAudioProcessor& processor, const std::vector<float>& input, int block,
+                                const std::function<void (int)>& beforeBlock = {})
+{
+    const auto frames = (int) input.size() / 2;
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+    std::vector<float> output (input.size());
+    juce::MidiBuffer midi;
+    for (int start = 0; start < frames; start += block)
+    {
+        const auto n = std::min (block, frames - start);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
+        if (beforeBlock)
+            beforeBlock (start);
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                output[(size_t) (start + i) * 2 + (size_t) ch] = buffer.getSample (ch, i);
+    }
+    return output;
 }
 } // namespace
 
@@ -420,22 +448,7 @@ TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
             processor.setCurrentProgram (c.program);
         for (const auto& [id, value] : c.settings)
             quorvane::test::setPlain (processor, id, value);
-        constexpr int block = 512;
-        processor.setRateAndBufferSizeDetails (48000.0, block);
-        processor.prepareToPlay (48000.0, block);
-        juce::AudioBuffer<float> expected (2, frames);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < frames; start += block)
-        {
-            const auto n = std::min (block, frames - start);
-            juce::AudioBuffer<float> buffer (2, n);
-            for (int i = 0; i < n; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
-            processor.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                expected.copyFrom (ch, start, buffer, ch, 0, n);
-        }
+        const auto expected = runDirectly (processor, input, 512);
 
         juce::String setup;
         if (c.program >= 0)
@@ -460,7 +473,7 @@ TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     const auto k = (size_t) i * 2 + (size_t) ch;
-                    worst = std::max (worst, std::abs (expected.getSample (ch, i) - lv2[k]));
+                    worst = std::max (worst, std::abs (expected[k] - lv2[k]));
                     peak = std::max (peak, std::abs (lv2[k]));
                     changed = std::max (changed, std::abs (lv2[k] - input[k]));
                 }
@@ -506,24 +519,7 @@ TEST (Lv2Ports, LongBlocksKeepTimeWithTheHostsTransport)
     processor.setCurrentProgram (program);
     Rolling playHead;
     processor.setPlayHead (&playHead);
-    constexpr int block = 256;
-    processor.setRateAndBufferSizeDetails (48000.0, block);
-    processor.prepareToPlay (48000.0, block);
-    std::vector<float> expected (input.size());
-    juce::MidiBuffer midi;
-    for (int start = 0; start < frames; start += block)
-    {
-        const auto n = std::min (block, frames - start);
-        juce::AudioBuffer<float> buffer (2, n);
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
-        playHead.sample = start;
-        processor.processBlock (buffer, midi);
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                expected[(size_t) (start + i) * 2 + (size_t) ch] = buffer.getSample (ch, i);
-    }
+    const auto expected = runDirectly (processor, input, 256, [&] (int start) { playHead.sample = start; });
 
     for (const auto blockLength : { 37, 256, 8192 })
     {

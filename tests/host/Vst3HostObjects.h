@@ -62,6 +62,21 @@ private:
     const char* name;
 };
 
+/** A host's component handler that takes every edit and request and does nothing with them. */
+class IgnoringComponentHandler final : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override { return answer (this, iid, obj); }
+    QUORVANE_VST3_HOST_OBJECT
+};
+
 /** The bundle's audio component and its controller, made by its factory, initialised and connected
     as a host does, and torn down as hosts do when the instance goes. */
 class ConnectedPlugin

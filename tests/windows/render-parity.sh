@@ -10,33 +10,15 @@ dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 
+source "$here/tests/parity.sh"
 "$native/quorvane_gallery" gallery > /dev/null
 cp gallery/test-signal.wav in.wav
-mapfile -t presets < <("$native/quorvane-render" --help | sed -n '/^Factory presets:/,/^User presets:/p' | grep -o '"[^"]*"' | tr -d '"')
-[ ${#presets[@]} -gt 0 ] || { echo "no factory presets in the renderer's help"; exit 1; }
-
-# samples <file.wav>: the 32-bit float samples after the data chunk's header, one per line.
-samples() {
-  local at
-  at=$(grep -obUa data "$1" | head -n 1 | cut -d: -f1)
-  tail -c +$((at + 9)) "$1" | od -An -v -w4 -t f4
-}
-
-worst=0 status=0
+factory_presets "$native"
 for preset in "${presets[@]}"; do
   "$native/quorvane-render" in.wav linux.wav --preset "$preset" --bpm 120 > /dev/null
   # Relative names: the Windows program sees this folder as its working folder.
   "$here/scripts/wine.sh" "$windows" in.wav windows.wav --preset "$preset" --bpm 120 > /dev/null
-  difference=$(paste <(samples linux.wav) <(samples windows.wav) | awk '
-    NF != 2 { bad = 1 }
-    { d = $1 - $2; if (d < 0) d = -d; if (d > m) m = d; n++ }
-    END { if (bad || n == 0) print "unequal-length"; else printf "%.3g\n", m }')
-  echo "$preset: max |linux - windows| = $difference"
-  if [ "$difference" = unequal-length ] || awk -v d="$difference" 'BEGIN { exit !(d > 1e-6) }'; then
-    status=1
-  else
-    worst=$(awk -v a="$worst" -v b="$difference" 'BEGIN { print (b > a ? b : a) }')
-  fi
+  compare "$preset: max |linux - windows|" 1e-6 <(wav_frames linux.wav) <(wav_frames windows.wav)
 done
 echo "render parity over ${#presets[@]} factory presets: largest difference $worst"
 exit $status

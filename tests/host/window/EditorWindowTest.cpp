@@ -95,17 +95,6 @@ std::string describe (const std::vector<XErrorRecord>& list, Display* host)
 }
 
 //==============================================================================
-class ComponentHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answer (this, iid, obj); }
-    QUORVANE_VST3_HOST_OBJECT
-};
-
 /** The host's run loop: what the plug-in registers runs only inside iterate(), on its caller's thread. */
 class RunLoop final : public Linux::IRunLoop
 {
@@ -241,7 +230,7 @@ public:
 
 private:
     HostApplication application { "Quorvane window test" };
-    ComponentHandler handler;
+    quorvane::test::vst3::IgnoringComponentHandler handler;
     quorvane::test::vst3::ConnectedPlugin loaded;
 };
 

@@ -41,22 +41,12 @@ public:
     std::atomic<int> references { 0 };
 };
 
-class NoHandler final : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return quorvane::test::vst3::answer (this, iid, obj); }
-    QUORVANE_VST3_HOST_OBJECT
-};
 } // namespace
 
 TEST (Vst3Factory, KeepsNoHoldOnTheHostsContextOnceTheInstancesMadeWithItHaveGone)
 {
     CountedContext context;
-    NoHandler handler;
+    quorvane::test::vst3::IgnoringComponentHandler handler;
     quorvane::test::vst3::ConnectedPlugin plugin;
     std::string error;
     ASSERT_TRUE (plugin.load (QUORVANE_TEST_VST3, &context, &handler, error, &context)) << error;
