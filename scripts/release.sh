@@ -47,12 +47,12 @@ unzip -q -d "$check" "$dist"/*-windows-x64.zip
 tar -C "$check" -xzf "$dist"/*-linux-aarch64.tar.gz
 linux="$(echo "$check"/*-linux-x86_64)" windows_files="$(echo "$check"/*-windows-x64)"
 arm="$(echo "$check"/*-linux-aarch64)"
-xvfb-run -a -s "-screen 0 1920x1080x24" "$native/quorvane_host_check" "$linux/$name.vst3" "$linux/$name.lv2" \
+"$here/scripts/xvfb.sh" "$native/quorvane_host_check" "$linux/$name.vst3" "$linux/$name.lv2" \
   > "$check/host.log" 2>&1 || { cat "$check/host.log"; echo "release: the packed bundles do not load" >&2; exit 1; }
 grep -E "^== |name:" "$check/host.log"
 validate() {
   local status=0
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$here/tests/host/validate.sh" "$@" || status=$?
+  "$here/scripts/xvfb.sh" "$here/tests/host/validate.sh" "$@" || status=$?
   if [ $status -eq 77 ] && [ -n "${QUORVANE_RELEASE_UNVALIDATED:-}" ]; then
     echo "release: NOT VALIDATED ($*): no validator, and QUORVANE_RELEASE_UNVALIDATED is set"
   elif [ $status -ne 0 ]; then

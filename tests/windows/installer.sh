@@ -78,7 +78,7 @@ validate steinberg "$bundle"
 validate pluginval "$bundle" 1
 
 step "the installed Standalone opens its window"
-[ -n "${DISPLAY:-}" ] || fail "no display: run under xvfb-run, as scripts/test.sh does"
+[ -n "${DISPLAY:-}" ] || fail "no display: run on one, as scripts/test.sh does (scripts/xvfb.sh)"
 QUORVANE_WINE_TIMEOUT=120 wine "C:\\Program Files\\Quorvane Audio\\$name.exe" > "$dir/standalone.log" 2>&1 &
 app=$!
 # Wine's hidden owner window carries the name too, and the window starts small until it is sized.

@@ -19,7 +19,7 @@ bool HostWindow::open (int width, int height, std::string& error)
     auto* d = XOpenDisplay (nullptr);
     if (d == nullptr)
     {
-        error = "no X display for the editor (run under xvfb-run)";
+        error = "no X display for the editor (run under scripts/xvfb.sh)";
         return false;
     }
     display = d;
