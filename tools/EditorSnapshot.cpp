@@ -5,10 +5,10 @@
 // editor-focus.png (Tab pressed until the first knob, crossover, shows its focus ring) and
 // editor-save.png (the Save dialog with a name typed into it).
 //
-//   quorvane_editor_snapshot [--sync] <output folder>      (under xvfb-run on a headless machine)
+//   quorvane_editor_snapshot [--sync] <output folder>      (under scripts/xvfb.sh on a headless machine)
 //
 // --sync opens the editor with the TEMPO lever on SYNC (the speed knob on its note scale).
-// Needs a display (run under xvfb-run on a headless machine). The user's own folders are never
+// Needs a display (run under scripts/xvfb.sh on a headless machine). The user's own folders are never
 // touched: HOME points at a temporary folder whose fresh update cache keeps the check offline.
 
 #include <JuceHeader.h>
