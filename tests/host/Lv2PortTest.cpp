@@ -7,6 +7,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -121,6 +122,32 @@ std::vector<float> runDirectly (QuorvaneEffectsAudioProcessor& processor, const 
                 output[(size_t) (start + i) * 2 + (size_t) ch] = buffer.getSample (ch, i);
     }
     return output;
+}
+
+/** Interleaved stereo noise, and a file holding it for the probe to render. */
+struct StereoNoise
+{
+    StereoNoise (int frames, int seed) : samples ((size_t) frames * 2)
+    {
+        juce::Random random (seed);
+        for (auto& sample : samples)
+            sample = random.nextFloat() - 0.5f;
+        file.getFile().replaceWithData (samples.data(), samples.size() * sizeof (float));
+    }
+
+    std::vector<float> samples;
+    const juce::TemporaryFile file;
+};
+
+/** The floats the probe rendered into `file` (none when it wrote nothing readable). */
+std::vector<float> renderedInto (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+    std::vector<float> samples (data.getSize() / sizeof (float));
+    std::memcpy (samples.data(), data.getData(), samples.size() * sizeof (float));
+    return samples;
 }
 } // namespace
 
@@ -308,42 +335,24 @@ TEST (Lv2Ports, SettingsWrittenBeforeTheFirstBlockRunFromItsFirstSample)
                                                      { "tremoloSpeed", 8.0f },       { "outputGain", -12.0f } };
     constexpr int block = 256, frames = 96 * block; // the probe's block
 
-    juce::Random random (7);
-    std::vector<float> input ((size_t) frames * 2);
-    for (auto& sample : input)
-        sample = random.nextFloat() - 0.5f;
-    const juce::TemporaryFile in, out;
-    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
-
+    const StereoNoise input (frames, 7);
+    const juce::TemporaryFile out;
     juce::String script;
     for (const auto& [id, value] : settings)
         script << "set " << id << " " << value << "\n";
-    script << "render " << in.getFile().getFullPathName() << " " << out.getFile().getFullPathName() << "\n";
+    script << "render " << input.file.getFile().getFullPathName() << " " << out.getFile().getFullPathName() << "\n";
     const auto run = runProbe (script);
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    juce::MemoryBlock rendered;
-    ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
-    ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
+    const auto lv2 = renderedInto (out.getFile());
+    ASSERT_EQ (lv2.size(), input.samples.size());
 
     QuorvaneEffectsAudioProcessor processor;
     for (const auto& [id, value] : settings)
         quorvane::test::setPlain (processor, id, value);
-    processor.setRateAndBufferSizeDetails (48000.0, block);
-    processor.prepareToPlay (48000.0, block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    const auto* lv2 = static_cast<const float*> (rendered.getData());
+    const auto expected = runDirectly (processor, input.samples, block);
     float worst = 0.0f;
-    for (int start = 0; start < frames; start += block)
-    {
-        for (int i = 0; i < block; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, i, input[(size_t) (start + i) * 2 + (size_t) ch]);
-        processor.processBlock (buffer, midi);
-        for (int i = 0; i < block; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                worst = std::max (worst, std::abs (buffer.getSample (ch, i) - lv2[(size_t) (start + i) * 2 + (size_t) ch]));
-    }
+    for (size_t k = 0; k < lv2.size(); ++k)
+        worst = std::max (worst, std::abs (expected[k] - lv2[k]));
     EXPECT_LT (worst, 1.0e-6f);
 }
 
@@ -433,12 +442,9 @@ TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
     };
     constexpr int frames = 3 * 8192 + 123;
 
-    juce::Random random (11);
-    std::vector<float> input ((size_t) frames * 2);
-    for (auto& sample : input)
-        sample = random.nextFloat() - 0.5f;
-    const juce::TemporaryFile in, out;
-    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
+    const StereoNoise noise (frames, 11);
+    const auto& input = noise.samples;
+    const juce::TemporaryFile out;
 
     for (const auto& c : cases)
     {
@@ -459,15 +465,13 @@ TEST (Lv2Ports, AHostOfferingOnlyTheMapRunsAnyBlockLengthAsTheProcessorDoes)
         for (const auto blockLength : { 1, 37, 256, 4096, 8192 })
         {
             SCOPED_TRACE (blockLength);
-            const auto run = runProbe (setup + "render " + in.getFile().getFullPathName() + " "
+            const auto run = runProbe (setup + "render " + noise.file.getFile().getFullPathName() + " "
                                            + out.getFile().getFullPathName() + " " + juce::String (blockLength) + "\n",
                                        "bare");
             ASSERT_EQ (run.exitCode, 0) << run.output;
-            juce::MemoryBlock rendered;
-            ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
-            ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
+            const auto lv2 = renderedInto (out.getFile());
+            ASSERT_EQ (lv2.size(), input.size());
 
-            const auto* lv2 = static_cast<const float*> (rendered.getData());
             float worst = 0.0f, peak = 0.0f, changed = 0.0f;
             for (int i = 0; i < frames; ++i)
                 for (int ch = 0; ch < 2; ++ch)
@@ -508,12 +512,9 @@ TEST (Lv2Ports, LongBlocksKeepTimeWithTheHostsTransport)
     };
     constexpr int frames = 4 * 8192 + 123, program = 6; // Quarter Pulse: SYNC on, 1/4
 
-    juce::Random random (5);
-    std::vector<float> input ((size_t) frames * 2);
-    for (auto& sample : input)
-        sample = random.nextFloat() - 0.5f;
-    const juce::TemporaryFile in, out;
-    in.getFile().replaceWithData (input.data(), input.size() * sizeof (float));
+    const StereoNoise noise (frames, 5);
+    const auto& input = noise.samples;
+    const juce::TemporaryFile out;
 
     QuorvaneEffectsAudioProcessor processor;
     processor.setCurrentProgram (program);
@@ -525,13 +526,11 @@ TEST (Lv2Ports, LongBlocksKeepTimeWithTheHostsTransport)
     {
         SCOPED_TRACE (blockLength);
         const auto run = runProbe ("preset Quarter Pulse\ntransport " + juce::String (playHead.bpm) + "\nrender "
-                                   + in.getFile().getFullPathName() + " " + out.getFile().getFullPathName() + " "
+                                   + noise.file.getFile().getFullPathName() + " " + out.getFile().getFullPathName() + " "
                                    + juce::String (blockLength) + "\n");
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        juce::MemoryBlock rendered;
-        ASSERT_TRUE (out.getFile().loadFileAsData (rendered));
-        ASSERT_EQ (rendered.getSize(), input.size() * sizeof (float));
-        const auto* lv2 = static_cast<const float*> (rendered.getData());
+        const auto lv2 = renderedInto (out.getFile());
+        ASSERT_EQ (lv2.size(), input.size());
         float worst = 0.0f;
         for (size_t k = 0; k < input.size(); ++k)
             worst = std::max (worst, std::abs (expected[k] - lv2[k]));
