@@ -32,3 +32,21 @@ compare() {
     worst=$(awk -v a="$worst" -v b="$difference" 'BEGIN { print (b > a ? b : a) }')
   fi
 }
+
+# render_presets <native build tree> <label> <limit> <command...>: in the working folder, every
+# factory preset run over the gallery's test signal with a transport at 120 BPM (the synced presets
+# lock to the beat) by the native renderer and by the command (given the renderer's arguments, with
+# file names relative to this folder), the two outputs compared sample by sample.
+render_presets() {
+  local native="$1" label="$2" limit="$3"
+  shift 3
+  "$native/quorvane_gallery" gallery > /dev/null
+  cp gallery/test-signal.wav in.wav
+  factory_presets "$native"
+  for preset in "${presets[@]}"; do
+    "$native/quorvane-render" in.wav native.wav --preset "$preset" --bpm 120 > /dev/null
+    "$@" in.wav other.wav --preset "$preset" --bpm 120 > /dev/null
+    compare "$preset: max |$label|" "$limit" <(wav_frames native.wav) <(wav_frames other.wav)
+  done
+  echo "render parity over ${#presets[@]} factory presets: largest difference $worst"
+}
