@@ -32,11 +32,6 @@ elseif(CMAKE_CROSSCOMPILING)
     set(QUORVANE_SYSTEM_PACKAGES libpng libjpeg zlib libcurl)
     set(QUORVANE_HOSTING_TOOLS OFF)
     set(QUORVANE_TESTS_DIR tests/arm64)
-    # GCC fuses a * b + c into one rounding on aarch64 by default; on x86-64 only the chain's AVX2
-    # and AVX-512 copies do. Kept apart, the arm64 build computes as the x86-64 build's SSE2 code
-    # does, bit for bit: fused, a parameter's default of 0 dB would come back from the framework's
-    # range as 1.8e-7 dB, and be saved so in presets and host states.
-    add_compile_options(-ffp-contract=off)
 else()
     set(QUORVANE_FORMATS VST3 LV2 Standalone)
     set(QUORVANE_SYSTEM_PACKAGES libpng libjpeg zlib libcurl)
@@ -46,6 +41,16 @@ endif()
 
 if(QUORVANE_HOSTING_TOOLS)
     find_package(X11 REQUIRED)
+endif()
+
+# GCC and Clang fuse a * b + c into one rounding wherever the processor has a fused multiply-add
+# (every aarch64, built here or on the board itself); x86-64's baseline has none, and there only
+# the chain's AVX2 and AVX-512 copies fuse, their results allowed to differ by those roundings.
+# Kept apart, a build for any other processor computes as the x86-64 build's SSE2 code does, bit
+# for bit: fused, a parameter's default of 0 dB would come back from the framework's range as
+# 1.8e-7 dB, and be saved so in presets and host states.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    add_compile_options(-ffp-contract=off)
 endif()
 
 # A cross build takes from the native build tree (build/) what must not differ between the
