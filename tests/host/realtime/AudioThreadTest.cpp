@@ -168,7 +168,7 @@ std::vector<Segment> play (TestHost& host, size_t power, size_t in, bool editorO
         {
             // Run in slices of the bound, each with its own position.
             const auto p = (size_t) std::distance (params.begin(), std::find_if (params.begin(), params.end(), [] (const auto& q)
-                                                                                 { return ! q.power && ! q.in && ! q.wrapper; }));
+                                                                                 { return q.isPlainKnob(); }));
             s.run ("blocks four times the bound and more, automated", blocks,
                    [&] (int b) { host.setParameter (p, b % 2 == 0 ? params[p].high : params[p].low); });
             host.setLongBlocks (false);
@@ -228,7 +228,7 @@ void check (const std::vector<Segment>& segments, const std::string& run)
     Counts cheapest;
     cheapest.fill (UINT64_MAX);
     for (const auto& s : segments)
-        if (s.automated != nullptr && ! s.automated->power && ! s.automated->in && ! s.automated->wrapper)
+        if (s.automated != nullptr && s.automated->isPlainKnob())
             for (size_t c = 0; c < numCalls; ++c)
                 cheapest[c] = std::min (cheapest[c], s.counts[c]);
     for (const auto& s : segments)
@@ -304,7 +304,7 @@ TEST (Vst3Restore, ReportsOnlyTheValuesTheHostDoesNotHold)
     auto host = loadVst3 (override != nullptr ? override : QUORVANE_TEST_VST3, error);
     ASSERT_NE (host, nullptr) << error;
     const auto& params = host->parameters();
-    const auto knob = (size_t) (std::find_if (params.begin(), params.end(), [] (auto& p) { return ! p.power && ! p.in && ! p.wrapper; })
+    const auto knob = (size_t) (std::find_if (params.begin(), params.end(), [] (auto& p) { return p.isPlainKnob(); })
                                 - params.begin());
     ASSERT_LT (knob, params.size());
 

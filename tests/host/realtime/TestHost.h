@@ -18,6 +18,9 @@ struct Parameter
     float low, high;   ///< the two values automation alternates between, in the format's units
     bool power, in;    ///< the POWER switch (masterBypass) or the IN button (tremoloOn)
     bool wrapper;      ///< added by the format's wrapper (VST3's program), not one of the plug-in's own
+
+    /** One of the plug-in's own settings other than POWER and IN, which the processor keeps opposite. */
+    bool isPlainKnob() const { return ! power && ! in && ! wrapper; }
 };
 
 struct Transport
